@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Only packages that are missing are installed; run as root.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev unixodbc-dev tdsodbc
+          libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation2)
+if [ "${FONDREST_WITH_FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The ODBC driver must be registered under the name the installer looks for.
+if ! odbcinst -q -d 2>/dev/null | grep -qx '\[FreeTDS\]'; then
+  if [ "$(id -u)" -eq 0 ] && [ -f /usr/share/tdsodbc/odbcinst.ini ]; then
+    odbcinst -i -d -f /usr/share/tdsodbc/odbcinst.ini >/dev/null
+  fi
+fi
