@@ -1,0 +1,64 @@
+#pragma once
+
+#include "codepage.h"
+#include "fake_view.h"
+#include "script_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+namespace fondrest::testing {
+
+inline std::u16string joinLines(std::initializer_list<std::u16string> lines)
+{
+    std::u16string out;
+    bool first = true;
+    for (const auto& l : lines) {
+        if (!first)
+            out += u"\r\n";
+        out += l;
+        first = false;
+    }
+    return out;
+}
+
+inline std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An engine over fake window and query, with no pauses, and a log in a fresh
+// temporary folder.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path()
+            / ("fondrest-engine-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        logPath = dir / "upgrade.log";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void startLog() { engine.LogFile.create(logPath); }
+
+    std::u16string sent(std::size_t i) const { return fromAnsi(query.executed.at(i)); }
+
+    FakeView view;
+    FakeQuery query;
+    ScriptEngine engine{view, query, Pauses{0, 0, 0, 0}, [](int) {}};
+    std::filesystem::path dir;
+    std::filesystem::path logPath;
+};
+
+} // namespace fondrest::testing

@@ -1,0 +1,184 @@
+#include "engine_fixture.h"
+
+#include <vector>
+
+namespace fondrest::testing {
+namespace {
+
+// Three batches, the second of which the fake server refuses, then the end.
+const std::u16string kScript = joinLines({u"", u"GO", u"  SELECT 1", u"GO", u"PRINT (N'Создать')", u"  x = 2  ",
+                                          u"GO", u"SELECT 3", u"GO", u"", u"##END##", u""});
+
+class RunnerTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engine.loadScripts(kScript, u"");
+        startLog();
+        view.progressMaxValue = engine.LMDMemo001.count();
+        view.progressPos = 100;
+    }
+    void runToCompletion(int maxTicks = 20)
+    {
+        for (int i = 0; i < maxTicks && view.timerEnabled; ++i)
+            engine.Timer1Timer();
+    }
+};
+
+TEST_F(RunnerTest, CleanRunExecutesEachBatchOnceAndReportsSuccess)
+{
+    engine.Timer1Timer();
+    EXPECT_EQ(view.progressPos, 0) << "the first tick shows the previous scan's start, 0";
+    EXPECT_EQ(view.lineLabels, std::make_pair(0, 0));
+    engine.Timer1Timer();
+    EXPECT_EQ(view.lineLabels, std::make_pair(1, 3)) << "labels show the batch of the previous tick";
+    runToCompletion();
+
+    ASSERT_EQ(query.executed.size(), 3u);
+    EXPECT_EQ(sent(0), u"SELECT 1");
+    EXPECT_EQ(sent(1), u"PRINT (N'Создать')\r\nx = 2");
+    EXPECT_EQ(sent(2), u"SELECT 3");
+    EXPECT_EQ(query.executed[1].size(), 25u) << "Cyrillic takes one byte each";
+    EXPECT_EQ(engine.ErrorCount, 0);
+    EXPECT_FALSE(view.errorsVisible);
+    EXPECT_EQ(readFile(logPath).size(), 0u);
+    EXPECT_FALSE(engine.LogFile.isOpen());
+
+    const std::u16string success = u"Oбновление установлено успешно.";
+    EXPECT_EQ(success[0], u'\x4F') << "Latin capital O";
+    EXPECT_EQ(view.actionText, success);
+    ASSERT_EQ(view.notices.size(), 1u);
+    EXPECT_EQ(view.notices[0], success);
+    EXPECT_EQ(view.progressMaxValue, 100);
+    EXPECT_EQ(view.progressPos, 100);
+    EXPECT_TRUE(view.closeOffered);
+}
+
+TEST_F(RunnerTest, RefusedBatchesAreLoggedCountedAndReportedAsFailure)
+{
+    query.failWhen = [](const std::string& sql) { return sql.rfind("PRINT", 0) == 0 || sql == "SELECT 3"; };
+    runToCompletion();
+
+    EXPECT_EQ(query.executed.size(), 3u) << "a failure does not stop the run";
+    EXPECT_EQ(engine.ErrorCount, 2);
+    EXPECT_TRUE(view.errorsVisible);
+    EXPECT_EQ(view.errorCaption, u"2");
+    const std::string expected = "\r\nERROR\r\nPRINT (N'\xD1\xEE\xE7\xE4\xE0\xF2\xFC')\r\nx = 2\r\n"
+                                 "\r\nERROR\r\nSELECT 3\r\n";
+    EXPECT_EQ(readFile(logPath), expected);
+
+    ASSERT_EQ(view.notices.size(), 1u);
+    EXPECT_EQ(view.notices[0], u"Oбновление не установлено! Перезагрузите компьютер. Попробуйте установить обновление заново.");
+    EXPECT_EQ(view.actionText, u"Oбновление данных...");
+    EXPECT_EQ(view.progressMaxValue, 100);
+    EXPECT_EQ(view.progressPos, 12) << "the bar keeps the old maximum, now read against 100";
+    EXPECT_TRUE(view.closeOffered);
+}
+
+TEST_F(RunnerTest, EachEntryIsOnDiskBeforeTheNextTick)
+{
+    query.failWhen = [](const std::string&) { return true; };
+    engine.Timer1Timer();
+    EXPECT_EQ(readFile(logPath), "\r\nERROR\r\nSELECT 1\r\n") << "no entry waits in a buffer";
+}
+
+TEST_F(RunnerTest, BusyQueryHoldsTheRunAndTurnsLabel6Red)
+{
+    query.active = true;
+    engine.Timer1Timer();
+    engine.Timer1Timer();
+    EXPECT_TRUE(query.executed.empty());
+    EXPECT_EQ(view.label6Colour, kRed);
+    EXPECT_EQ(engine.LMDMemo001.text(), kScript);
+    query.active = false;
+    engine.Timer1Timer();
+    EXPECT_EQ(view.label6Colour, kBlack);
+    ASSERT_EQ(query.executed.size(), 1u);
+    EXPECT_EQ(sent(0), u"SELECT 1");
+}
+
+TEST_F(RunnerTest, NestedTicksNeverRepeatOrSkipABatch)
+{
+    // Every message pump tries to run a tick inside the running one.
+    view.onProcessMessages = [this] { engine.Timer1Timer(); };
+    runToCompletion();
+    ASSERT_EQ(query.executed.size(), 3u);
+    EXPECT_EQ(sent(0), u"SELECT 1");
+    EXPECT_EQ(sent(1), u"PRINT (N'Создать')\r\nx = 2");
+    EXPECT_EQ(sent(2), u"SELECT 3");
+    EXPECT_EQ(view.notices.size(), 1u);
+}
+
+TEST_F(RunnerTest, UnwritableLogStillCountsTheFailureAndRaises)
+{
+    query.failWhen = [](const std::string&) { return true; };
+    engine.LogFile.close(); // the log is not open: every write fails
+    engine.LMDMemo2.setText(u"SELECT 1");
+    EXPECT_THROW(engine.Button2Click(), IoError);
+    EXPECT_EQ(engine.ErrorCount, 1);
+    EXPECT_TRUE(view.errorsVisible);
+    EXPECT_FALSE(query.isActive());
+}
+
+TEST_F(RunnerTest, DeveloperButtons)
+{
+    engine.Button3Click(); // "1": extracts batch 1 without executing it
+    EXPECT_EQ(engine.LMDMemo2.text(), u"SELECT 1");
+    EXPECT_TRUE(query.executed.empty());
+
+    query.failWhen = [](const std::string&) { return true; };
+    engine.Button2Click(); // "2" twice: the same text, counted and logged twice
+    engine.Button2Click();
+    EXPECT_EQ(query.executed, (std::vector<std::string>{"SELECT 1", "SELECT 1"}));
+    EXPECT_EQ(engine.ErrorCount, 2);
+
+    query.failWhen = nullptr;
+    engine.Timer1Timer(); // the batch taken by "1" is skipped
+    ASSERT_EQ(query.executed.size(), 3u);
+    EXPECT_EQ(sent(2), u"PRINT (N'Создать')\r\nx = 2");
+
+    engine.Button5Click(); // "Стоп"
+    EXPECT_FALSE(view.timerEnabled);
+    EXPECT_TRUE(engine.LogFile.isOpen());
+}
+
+TEST_F(RunnerTest, CompletingTwiceFailsAtTheClosedLog)
+{
+    runToCompletion();
+    ASSERT_EQ(view.notices.size(), 1u);
+    view.progressPos = 3;
+    EXPECT_THROW(engine.Button3Click(), IoError);
+    EXPECT_EQ(view.notices.size(), 1u) << "no second result";
+}
+
+TEST(CodePage, OneReplacementPerMissingCharacter)
+{
+    EXPECT_EQ(toAnsi(u"Ж ß €"), std::string("\xC6 ? \x88"));
+    EXPECT_EQ(toAnsi(u"a\U0001F600b"), "a?b") << "a surrogate pair is one character";
+    EXPECT_EQ(fromAnsi("\xC2\xE5\xF0\xF1\xE8\xFF"), u"Версия");
+    EXPECT_EQ(fromUtf8("\xD0\x92\xFF" "a"), u"В\uFFFDa");
+    EXPECT_EQ(toUtf8(u"Версия"), "\xD0\x92\xD0\xB5\xD1\x80\xD1\x81\xD0\xB8\xD1\x8F");
+}
+
+TEST(UpdateLogFile, EmptyBatchEntryAndReplacedFile)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("fondrest-log-" + std::to_string(::getpid()));
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "left from an earlier run";
+    }
+    UpdateLog log;
+    log.create(path);
+    EXPECT_EQ(readFile(path).size(), 0u) << "created anew";
+    log.writeFailureEntry("");
+    log.close();
+    EXPECT_EQ(readFile(path), "\r\nERROR\r\n\r\n");
+    EXPECT_THROW(log.close(), IoError);
+    EXPECT_THROW(log.writeFailureEntry("x"), IoError);
+    std::filesystem::remove(path);
+    EXPECT_THROW(log.create("/nonexistent-dir/upgrade.log"), IoError);
+}
+
+} // namespace
+} // namespace fondrest::testing
