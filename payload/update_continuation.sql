@@ -1,0 +1,13 @@
+
+GO
+
+Update sprRashWin 
+set EditName2='' 
+where metka='ver'
+GO
+
+
+##END##
+
+
+
