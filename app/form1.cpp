@@ -1,0 +1,454 @@
+#include "form1.h"
+
+#include "handler_guard.h"
+#include "message_boxes.h"
+
+#include "codepage.h"
+#include "payload.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using fondrest::app::toQColor;
+
+const QString kCaption = QStringLiteral("Установка обновления ПК \"Фондрест\"");
+
+// The backup questions: lines joined by CR LF, the blank line holding one
+// space, no break after the last line.
+const QString kFirstBackupQuestion = QStringLiteral(
+    "Перед установкой обновления ОБЯЗАТЕЛЬНО:\r\n"
+    "1. СОЗДАТЬ РЕЗЕРВНУЮ КОПИЮ БАЗЫ ДАННЫХ! (см. Руководство пользователя).\r\n"
+    "2. Перезагрузить компьютер.\r\n"
+    " \r\n"
+    "Продолжить установку обновления?");
+const QString kSecondBackupQuestion = QStringLiteral(
+    "Если не создана РЕЗЕРВНАЯ КОПИЯ БАЗЫ ДАННЫХ\r\n"
+    "с случае неудачной установки обновления возможна ПОТЕРЯ ДАННЫХ!!!\r\n"
+    " \r\n"
+    "Продолжить установку обновления?");
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QFrame* makePanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour,
+                  QFrame::Shape shape)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(geometry);
+    // A lowered outer bevel; as a box, a lowered outer and a raised inner one.
+    panel->setFrameShape(shape);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setLineWidth(1);
+    setBackground(panel, colour);
+    return panel;
+}
+
+// A label that sizes itself to its text and paints its parent's colour behind
+// it, unless it is transparent.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
+                  bool transparent = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAutoFillBackground(!transparent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    // Enter presses the button that has the focus, and only that one: the
+    // window has no default button.
+    button->setAutoDefault(true);
+    button->setDefault(false);
+    return button;
+}
+
+QPlainTextEdit* makeMemo(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setGeometry(geometry);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return memo;
+}
+
+} // namespace
+
+TForm1::TForm1(fondrest::BatchQuery& tableQ, FormConfig config)
+    : QWidget(nullptr)
+    , TableQ(tableQ)
+    , m_config(std::move(config))
+{
+    Q_INIT_RESOURCE(app);
+    m_engine = std::make_unique<fondrest::ScriptEngine>(*this, TableQ, m_config.pauses);
+
+    createWindow();
+    createHeader();
+    createBody();
+    createFooter();
+    createDeveloperPanel();
+    createTimer();
+    arrangeTabOrder();
+    connectHandlers();
+    loadPayload();
+}
+
+TForm1::~TForm1()
+{
+    Timer1->stop();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createWindow()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // A fixed dialog frame whose title bar has the system menu and the close
+    // box only. A plain top-level widget, not a dialog: Escape does nothing.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(482, 373);
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    setBackground(this, palette().color(QPalette::Button));
+}
+
+void TForm1::createHeader()
+{
+    Panel4 = makePanel(this, "Panel4", QRect(0, 0, 482, 64), Qt::white, QFrame::Panel);
+
+    Label4 = makeLabel(Panel4, "Label4", QStringLiteral("Программный комплекс \"Фондрест\""), 24, 14);
+    QFont bold = Label4->font();
+    bold.setBold(true);
+    Label4->setFont(bold);
+    Label4->adjustSize();
+    Label5 = makeLabel(Panel4, "Label5", QStringLiteral("Установка обновления. Дополнение."), 24, 44);
+
+    Image1 = new QLabel(Panel4);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/header.bmp")));
+    Image1->setGeometry(426, 10, 45, 45);
+}
+
+void TForm1::createBody()
+{
+    Panel3 = makePanel(this, "Panel3", QRect(0, 64, 482, 261), Qt::white, QFrame::Panel);
+
+    // First created, so it lies beneath every other component of the body.
+    Image2 = new QLabel(Panel3);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(QPixmap(QStringLiteral(":/side.jpg")));
+    Image2->setScaledContents(true);
+    Image2->setGeometry(234, 2, 248, 260);
+
+    Label6 = makeLabel(Panel3, "Label6", QStringLiteral("Ход выполнения установки:"), 32, 32);
+    Label2 = makeLabel(Panel3, "Label2", QStringLiteral("Текущее действие:"), 32, 88);
+    Label3 = makeLabel(Panel3, "Label3", QString(), 52, 115);
+
+    Label7 = makeLabel(Panel3, "Label7",
+                       QStringLiteral("* Данная программа обновления выполняется однократно на главном компьютере "),
+                       52, 214, true);
+    Label8 = makeLabel(Panel3, "Label8",
+                       QStringLiteral("(сервере). Программный комплекс \"Фондрест\" на всех рабочих станциях "), 59,
+                       226, true);
+    Label9 = makeLabel(Panel3, "Label9", QStringLiteral("и сервере должен быть закрыт."), 60, 239, true);
+    QFont warning(QStringLiteral("Arial"));
+    warning.setPointSize(7);
+    for (QLabel* line : {Label7, Label8, Label9}) {
+        line->setFont(warning);
+        setTextColour(line, Qt::red);
+        line->adjustSize();
+    }
+
+    LabelerrorCount = makeLabel(Panel3, "LabelerrorCount", QStringLiteral("0"), 97, 133);
+    LabelerrorCount->hide();
+    Label13 = makeLabel(Panel3, "Label13", QStringLiteral("Ошибки:"), 52, 133);
+    Label13->hide();
+
+    ProgressBar1 = new QProgressBar(Panel3);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(30, 59, 423, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+}
+
+void TForm1::createFooter()
+{
+    Panel2 = makePanel(this, "Panel2", QRect(0, 325, 482, 48), palette().color(QPalette::Button), QFrame::Box);
+
+    Label11 = makeLabel(Panel2, "Label11", QStringLiteral("Пароль администратора"), 13, 15);
+    Label11->hide();
+    Button1 = makeButton(Panel2, "Button1", QStringLiteral("Выполнить"), QRect(286, 12, 90, 25));
+    Button4 = makeButton(Panel2, "Button4", QStringLiteral("Отменить"), QRect(380, 12, 90, 25));
+
+    Edit4 = new QLineEdit(Panel2);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->setGeometry(144, 12, 101, 21);
+    Edit4->setEchoMode(QLineEdit::Password);
+    Edit4->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
+    Edit4->setText(QStringLiteral("000")); // a preset that nothing reads
+    Edit4->hide();
+}
+
+void TForm1::createDeveloperPanel()
+{
+    // Beyond the right edge of the client area, and the window does not
+    // scroll: nobody sees it, but it stays enabled.
+    Panel1 = makePanel(this, "Panel1", QRect(498, 21, 785, 740), palette().color(QPalette::Button),
+                       QFrame::Panel);
+    auto* caption = new QLabel(QStringLiteral("Panel1"), Panel1);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setGeometry(0, 4, 785, 16);
+
+    LMDMemo001 = makeMemo(Panel1, "LMDMemo001", QRect(8, 24, 380, 360));
+    LMDMemo002 = makeMemo(Panel1, "LMDMemo002", QRect(396, 24, 380, 360));
+    LMDMemo003 = makeMemo(Panel1, "LMDMemo003", QRect(8, 392, 250, 290));
+    LMDMemo004 = makeMemo(Panel1, "LMDMemo004", QRect(266, 392, 250, 290));
+    LMDMemo2 = makeMemo(Panel1, "LMDMemo2", QRect(524, 392, 252, 290));
+
+    Button3 = makeButton(Panel1, "Button3", QStringLiteral("1"), QRect(8, 698, 75, 25));
+    Button2 = makeButton(Panel1, "Button2", QStringLiteral("2"), QRect(90, 698, 75, 25));
+    Button5 = makeButton(Panel1, "Button5", QStringLiteral("Стоп"), QRect(172, 698, 75, 25));
+    LN1lb = makeLabel(Panel1, "LN1lb", QStringLiteral("0"), 264, 703);
+    LN2lb = makeLabel(Panel1, "LN2lb", QStringLiteral("0"), 344, 703);
+
+    fondrest::ScriptEngine& engine = *m_engine;
+    const std::pair<fondrest::LineBuffer*, QPlainTextEdit*> views[] = {
+        {&engine.LMDMemo001, LMDMemo001}, {&engine.LMDMemo002, LMDMemo002}, {&engine.LMDMemo003, LMDMemo003},
+        {&engine.LMDMemo004, LMDMemo004}, {&engine.LMDMemo2, LMDMemo2},
+    };
+    for (const auto& [buffer, view] : views)
+        m_bufferViews.push_back(std::make_unique<fondrest::app::LineBufferView>(*buffer, view));
+}
+
+void TForm1::createTimer()
+{
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(m_config.timerIntervalMs);
+}
+
+void TForm1::arrangeTabOrder()
+{
+    // The footer first, then the body, the header and the developer panel.
+    QWidget* order[] = {Button1, Button4, Edit4, LMDMemo001, LMDMemo002, LMDMemo003,
+                        LMDMemo004, LMDMemo2, Button3, Button2, Button5};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    Button1->setFocus();
+}
+
+void TForm1::connectHandlers()
+{
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded([this] { Button3Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
+    // A tick that processes events never re-enters this slot: Qt does not
+    // deliver a timer's next event while its handler is still running.
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+}
+
+void TForm1::loadPayload()
+{
+    // The update texts travel inside the program; they are in the buffers
+    // before the window is first shown.
+    m_engine->loadScripts(fondrest::fromUtf8(fondrest::payload::mainScriptUtf8()),
+                          fondrest::fromUtf8(fondrest::payload::continuationUtf8()));
+}
+
+void TForm1::guarded(const std::function<void()>& handler)
+{
+    fondrest::app::runGuarded(handler, [this](const QString& message) {
+        // Once the window is closed the program is ending: no more boxes.
+        if (!m_closing)
+            fondrest::app::showErrorBox(message);
+    });
+}
+
+bool TForm1::showAtStart()
+{
+    if (!FormShow())
+        return false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    activateWindow();
+    Button1->setFocus();
+    return true;
+}
+
+bool TForm1::FormShow()
+{
+    if (!fondrest::app::askQuestion(kFirstBackupQuestion) || !fondrest::app::askQuestion(kSecondBackupQuestion)) {
+        close();
+        return false;
+    }
+    Label3->setText(QString());
+    Label3->adjustSize();
+    return true;
+}
+
+void TForm1::Button4Click()
+{
+    close();
+}
+
+void TForm1::Timer1Timer()
+{
+    m_engine->Timer1Timer();
+}
+
+void TForm1::Button3Click()
+{
+    m_engine->Button3Click();
+}
+
+void TForm1::Button2Click()
+{
+    m_engine->Button2Click();
+}
+
+void TForm1::Button5Click()
+{
+    m_engine->Button5Click();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing is never refused. The run ends here: no further tick comes.
+    m_closing = true;
+    Timer1->stop();
+    event->accept();
+}
+
+// RunView ------------------------------------------------------------------
+
+void TForm1::setProgressMax(int max)
+{
+    // A bar whose maximum drops below its position stands full. The bar of
+    // the window toolkit would instead reset itself, and a range of 0 to 0
+    // would make it a busy indicator.
+    m_progressMax = std::max(max, 0);
+    const int pos = std::clamp(ProgressBar1->value(), 0, m_progressMax);
+    ProgressBar1->setRange(0, std::max(m_progressMax, 1));
+    ProgressBar1->setValue(pos);
+}
+
+void TForm1::setProgressPos(int pos)
+{
+    // Out-of-range positions are clamped; the toolkit's bar would ignore them.
+    ProgressBar1->setValue(std::clamp(pos, 0, m_progressMax));
+}
+
+int TForm1::progressMax() const
+{
+    return m_progressMax;
+}
+
+void TForm1::setActionText(const std::u16string& text)
+{
+    Label3->setText(QString::fromStdU16String(text));
+    Label3->adjustSize();
+}
+
+void TForm1::setLabel6Colour(fondrest::Colour colour)
+{
+    setTextColour(Label6, toQColor(colour));
+}
+
+void TForm1::setLineLabels(int start, int end)
+{
+    LN1lb->setText(QString::number(start));
+    LN1lb->adjustSize();
+    LN2lb->setText(QString::number(end));
+    LN2lb->adjustSize();
+}
+
+void TForm1::showErrorCount(int count)
+{
+    LabelerrorCount->setText(QString::number(count));
+    LabelerrorCount->adjustSize();
+    Label13->show();
+    LabelerrorCount->show();
+}
+
+std::u16string TForm1::errorCountCaption() const
+{
+    return LabelerrorCount->text().toStdU16String();
+}
+
+void TForm1::setTimerEnabled(bool enabled)
+{
+    if (!enabled) {
+        Timer1->stop();
+        return;
+    }
+    // Enabling a running timer does not restart its interval, and a closed
+    // window runs no more ticks.
+    if (!m_closing && !Timer1->isActive())
+        Timer1->start();
+}
+
+void TForm1::processMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void TForm1::showNotice(const std::u16string& text)
+{
+    if (!m_closing)
+        fondrest::app::showNotice(QString::fromStdU16String(text));
+}
+
+void TForm1::offerClose()
+{
+    Button4->setText(QStringLiteral("Закрыть"));
+    Button4->setEnabled(true);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "form_config.h"
+#include "line_buffer_view.h"
+#include "script_engine.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// The installer's one window: a header, a body with the progress of the run
+// and a footer with the two buttons, plus the developer panel with the
+// engine's buffers, which lies beyond the right edge and is never seen.
+//
+// The window owns the script engine and is the engine's view of the run.
+// Every handler runs inside a guard that shows an escaping error in the error
+// box and leaves the window as the handler left it.
+class TForm1 : public QWidget, public fondrest::RunView {
+public:
+    explicit TForm1(fondrest::BatchQuery& tableQ, FormConfig config = {});
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // The start of the program: asks the backup questions while the window is
+    // still hidden; with Yes to both it centres and shows the window and
+    // returns true. Any other answer leaves it hidden and returns false, and
+    // the program ends.
+    bool showAtStart();
+
+    // Handlers. Each is connected through the guard.
+    bool FormShow(); // the backup questions; true when both were answered Yes
+    void Button1Click(); // "Выполнить"
+    void Button4Click(); // "Отменить" / "Закрыть"
+    void Timer1Timer();
+    void Button3Click(); // developer "1"
+    void Button2Click(); // developer "2"
+    void Button5Click(); // developer "Стоп"
+
+    fondrest::ScriptEngine& engine() { return *m_engine; }
+    const FormConfig& config() const { return m_config; }
+    // True once the window has been closed: the program is ending, the run
+    // timer is off for good and no further box is shown.
+    bool isClosing() const { return m_closing; }
+
+    // fondrest::RunView
+    void setProgressMax(int max) override;
+    void setProgressPos(int pos) override;
+    int progressMax() const override;
+    void setActionText(const std::u16string& text) override;
+    void setLabel6Colour(fondrest::Colour colour) override;
+    void setLineLabels(int start, int end) override;
+    void showErrorCount(int count) override;
+    std::u16string errorCountCaption() const override;
+    void setTimerEnabled(bool enabled) override;
+    void processMessages() override;
+    void showNotice(const std::u16string& text) override;
+    void offerClose() override;
+
+    // Header.
+    QFrame* Panel4 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Image1 = nullptr;
+    // Body.
+    QFrame* Panel3 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* LabelerrorCount = nullptr;
+    QLabel* Label13 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    // Footer.
+    QFrame* Panel2 = nullptr;
+    QLabel* Label11 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    // Developer panel.
+    QFrame* Panel1 = nullptr;
+    QPlainTextEdit* LMDMemo001 = nullptr;
+    QPlainTextEdit* LMDMemo002 = nullptr;
+    QPlainTextEdit* LMDMemo003 = nullptr;
+    QPlainTextEdit* LMDMemo004 = nullptr;
+    QPlainTextEdit* LMDMemo2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QLabel* LN1lb = nullptr;
+    QLabel* LN2lb = nullptr;
+    // Non-visual.
+    QTimer* Timer1 = nullptr;
+    fondrest::BatchQuery& TableQ;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createWindow();
+    void createHeader();
+    void createBody();
+    void createFooter();
+    void createDeveloperPanel();
+    void createTimer();
+    void arrangeTabOrder();
+    void connectHandlers();
+    void loadPayload();
+
+    // Runs a handler; an error that escapes it goes to the error box.
+    void guarded(const std::function<void()>& handler);
+
+    FormConfig m_config;
+    int m_progressMax = 100;
+    bool m_closing = false;
+    std::unique_ptr<fondrest::ScriptEngine> m_engine;
+    // Declared after the engine: they detach from its buffers before it goes.
+    std::vector<std::unique_ptr<fondrest::app::LineBufferView>> m_bufferViews;
+};
+
+// The program's one window, set by main while it exists.
+extern TForm1* Form1;

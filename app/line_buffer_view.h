@@ -1,0 +1,37 @@
+#pragma once
+
+#include "line_buffer.h"
+
+#include <QColor>
+#include <QObject>
+
+class QPlainTextEdit;
+
+namespace fondrest::app {
+
+// A colour as the engine keeps it (0x00BBGGRR) in the window toolkit's form.
+QColor toQColor(Colour colour);
+
+// Shows one of the engine's line buffers in a text view of the developer
+// panel. The engine changes hundreds of lines per tick, so the text is only
+// marked stale on each change and copied into the view once, when control
+// next returns to the event loop. The colour is applied at once.
+class LineBufferView : public QObject, public LineBufferListener {
+public:
+    LineBufferView(LineBuffer& buffer, QPlainTextEdit* view);
+    ~LineBufferView() override;
+    LineBufferView(const LineBufferView&) = delete;
+    LineBufferView& operator=(const LineBufferView&) = delete;
+
+    void textChanged() override;
+    void colourChanged(Colour colour) override;
+
+private:
+    void refresh();
+
+    LineBuffer& m_buffer;
+    QPlainTextEdit* m_view;
+    bool m_refreshPending = false;
+};
+
+} // namespace fondrest::app

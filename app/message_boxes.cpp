@@ -1,0 +1,96 @@
+#include "message_boxes.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace fondrest::app {
+
+namespace {
+
+// A message box that stands in the middle of the screen rather than over
+// whichever window happens to be active.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // settles the box's size first
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+};
+
+} // namespace
+
+QString applicationTitle(const QString& programPath)
+{
+    QString name = programPath;
+    qsizetype slash = name.lastIndexOf(u'/');
+#ifdef _WIN32
+    slash = std::max(slash, name.lastIndexOf(u'\\'));
+#endif
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString applicationTitle()
+{
+    return applicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString errorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+bool askQuestion(const QString& text)
+{
+    try {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание!"), text,
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setObjectName(kQuestionBoxName);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        box.setWindowModality(Qt::ApplicationModal);
+        return box.exec() == QMessageBox::Yes;
+    } catch (...) {
+        return false; // a box that cannot be shown gives no consent
+    }
+}
+
+void showNotice(const QString& text)
+{
+    ScreenCentredBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
+    box.setObjectName(kNoticeBoxName);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void showErrorBox(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message), QMessageBox::Ok);
+    box.setObjectName(kErrorBoxName);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace fondrest::app

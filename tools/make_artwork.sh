@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Draws the installer's pictures: the header emblem (a 45 x 45 bitmap with 24
+# bits per pixel), the side picture of the body (a 467 x 472 JPEG) and the
+# program icon. Abstract shapes and gradients only. The results are committed
+# under app/resources; rerun this script only to change them.
+set -euo pipefail
+
+# The convert first on PATH may be something else: use ImageMagick's own.
+convert=/usr/bin/convert
+out="$(cd "$(dirname "$0")/.." && pwd)/app/resources"
+mkdir -p "$out"
+
+# Header emblem: a blue disc with a lighter ring and three rising bars.
+"$convert" -size 45x45 xc:white \
+    -fill '#1f4e8c' -stroke '#0f2f5c' -strokewidth 1 -draw 'circle 22,22 22,2' \
+    -fill none -stroke '#8fb8e8' -strokewidth 2 -draw 'circle 22,22 22,7' \
+    -stroke none -fill '#ffffff' \
+    -draw 'rectangle 13,25 17,31' -draw 'rectangle 20,20 24,31' -draw 'rectangle 27,15 31,31' \
+    -type TrueColor -define bmp:format=bmp3 BMP3:"$out/header.bmp"
+
+# Side picture: a pale sky over layered rolling hills and a low sun.
+"$convert" -size 467x472 gradient:'#eaf2fb-#b9d3ee' \
+    -fill '#fff3c4' -draw 'circle 330,150 330,112' \
+    -fill '#9cc3a4' -draw 'path "M 0,300 C 120,240 260,260 467,230 L 467,472 L 0,472 Z"' \
+    -fill '#6fa585' -draw 'path "M 0,360 C 150,300 300,350 467,310 L 467,472 L 0,472 Z"' \
+    -fill '#4b8468' -draw 'path "M 0,420 C 170,380 320,430 467,395 L 467,472 L 0,472 Z"' \
+    -blur 0x1 -quality 90 "$out/side.jpg"
+
+# Program icon: the emblem, larger and on a transparent ground.
+"$convert" -size 64x64 xc:none \
+    -fill '#1f4e8c' -stroke '#0f2f5c' -strokewidth 2 -draw 'circle 32,32 32,3' \
+    -fill none -stroke '#8fb8e8' -strokewidth 3 -draw 'circle 32,32 32,10' \
+    -stroke none -fill '#ffffff' \
+    -draw 'rectangle 19,36 25,45' -draw 'rectangle 29,29 35,45' -draw 'rectangle 39,22 45,45' \
+    PNG32:"$out/icon.png"
