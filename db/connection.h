@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fondrest::db {
+
+class Query;
+
+// The program's one connection to SQL Server (the role of UniConnection1).
+//
+// Server, database, user name and password are narrow text in Windows-1251,
+// exactly as the settings file gives them; they are converted for the
+// driver when connecting. Connecting uses SQL Server authentication over the
+// first installed of "ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL
+// Server" and "FreeTDS", waits at most 15 seconds for the login and then
+// sends "SET LOCK_TIMEOUT 2000". It is one ODBC connection, never pooled,
+// that stays open until close() or destruction; every query runs on it in
+// turn.
+//
+// The connection must outlive the queries made on it.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& server() const { return m_server; }
+    const std::string& database() const { return m_database; }
+    const std::string& userName() const { return m_userName; }
+
+    // A server name, user name or password that differs from the current one
+    // closes an open connection (and its queries) first; connect() then opens
+    // a new one with the new values. An equal value changes nothing.
+    void setServer(const std::string& server);
+    void setUserName(const std::string& userName);
+    // The password is kept only to connect: it cannot be read back and is
+    // never logged, shown or put into an error message.
+    void setPassword(const std::string& password);
+
+    // While connected, a different name switches the open connection to that
+    // database ("USE [name]") without closing it; an empty name is refused.
+    // Both failures throw db::Error and keep the database as it was.
+    void setDatabase(const std::string& database);
+
+    bool connected() const { return m_dbc != nullptr; }
+
+    // Opens the connection with the values as they stand; does nothing when
+    // already connected. Throws db::Error on any failure (no driver, the
+    // server unreachable within the login timeout, the login refused, the
+    // database missing), leaving the connection closed.
+    void connect();
+
+    // Closes the connection and every open query on it; nothing when closed.
+    void close();
+
+    // The driver's login timeout in seconds.
+    static constexpr int kLoginTimeoutSeconds = 15;
+    // Sent on the new connection right after the login.
+    static constexpr const char* kAfterLogin = "SET LOCK_TIMEOUT 2000";
+
+private:
+    friend class Query;
+
+    void closeQueries();
+    void* dbcHandle() const { return m_dbc; }
+
+    void* m_env = nullptr;
+    void* m_dbc = nullptr;
+    std::string m_server;
+    std::string m_database;
+    std::string m_userName;
+    std::string m_password;
+    std::vector<Query*> m_queries;
+};
+
+} // namespace fondrest::db

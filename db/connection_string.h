@@ -1,0 +1,42 @@
+#pragma once
+
+#include "server_name.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fondrest::db {
+
+// The SQL Server ODBC drivers the layer can use, in order of preference.
+enum class DriverKind { MsOdbc18, MsOdbc17, FreeTds };
+
+// The registered driver name of each kind ("ODBC Driver 18 for SQL Server"...).
+std::u16string driverName(DriverKind kind);
+
+// The preferred kind among the installed driver names (as SQLDrivers lists
+// them), or nothing when none of the three is installed.
+std::optional<DriverKind> chooseDriver(const std::vector<std::u16string>& installedDrivers);
+
+// What the connection string carries besides the driver and the server. The
+// values come from the settings file, which is outside input.
+struct LoginValues {
+    std::u16string database; // empty: the login's default database
+    std::u16string userName;
+    std::u16string password;
+};
+
+// The standard braced form of an attribute value: "{" + value with every "}"
+// doubled + "}". Nothing when the value holds a NUL, which no connection
+// string can carry.
+std::optional<std::u16string> bracedValue(std::u16string_view value);
+
+// The DSN-less connection string for the driver. Every value that comes from
+// outside is placed so that the driver reads back exactly that value and can
+// find no further attribute in it; a value that cannot be placed so makes
+// this throw db::Error, naming the attribute but never quoting the value.
+// An empty login name together with an empty password logs in as "sa".
+std::u16string buildConnectionString(DriverKind driver, const ServerAddress& server, const LoginValues& login);
+
+} // namespace fondrest::db

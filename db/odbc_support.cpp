@@ -1,0 +1,188 @@
+#include "odbc_support.h"
+
+#include "codepage.h"
+#include "error.h"
+
+namespace fondrest::db {
+
+std::u16string Error::text() const { return fromUtf8(what()); }
+
+namespace odbc {
+
+namespace {
+
+std::u16string withoutPrefixes(std::u16string message)
+{
+    std::size_t start = 0;
+    while (start < message.size() && message[start] == u'[') {
+        const auto close = message.find(u']', start);
+        if (close == std::u16string::npos)
+            break;
+        start = close + 1;
+    }
+    return message.substr(start);
+}
+
+} // namespace
+
+std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    std::vector<DiagRecord> records;
+    if (handle == SQL_NULL_HANDLE)
+        return records;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        std::u16string text(512, u'\0');
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, wide(text),
+                                      static_cast<SQLSMALLINT>(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+            text.assign(static_cast<std::size_t>(length) + 1, u'\0');
+            rc = SQLGetDiagRecW(handleType, handle, i, state, &native, wide(text),
+                                static_cast<SQLSMALLINT>(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        text.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)), text.size()));
+        DiagRecord record;
+        for (int k = 0; k < 5 && state[k]; ++k)
+            record.sqlState += static_cast<char>(state[k] & 0x7F);
+        record.nativeError = native;
+        record.message = withoutPrefixes(std::move(text));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+bool hasError(const std::vector<DiagRecord>& records)
+{
+    for (const auto& r : records) {
+        if (r.sqlState.rfind("01", 0) != 0)
+            return true;
+    }
+    return false;
+}
+
+void raise(const std::vector<DiagRecord>& records, const std::string& fallback, std::u16string_view secret)
+{
+    const DiagRecord* chosen = nullptr;
+    for (const auto& r : records) {
+        if (r.sqlState.rfind("01", 0) != 0) {
+            chosen = &r;
+            break;
+        }
+    }
+    if (!chosen && !records.empty())
+        chosen = &records.front();
+    if (!chosen)
+        throw Error(fallback);
+    std::string message = toUtf8(chosen->message);
+    if (!secret.empty() && chosen->message.find(secret) != std::u16string::npos)
+        message = fallback + " (the driver's message is withheld because it repeats the password)";
+    if (message.empty())
+        message = fallback;
+    throw Error(message, chosen->nativeError, chosen->sqlState);
+}
+
+Statement::Statement(SQLHDBC dbc)
+{
+    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt);
+    if (!SQL_SUCCEEDED(rc)) {
+        m_stmt = SQL_NULL_HSTMT;
+        raise(diagnostics(SQL_HANDLE_DBC, dbc), "cannot allocate a statement on the connection");
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_stmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+}
+
+} // namespace odbc
+} // namespace fondrest::db
+
+namespace fondrest::db::odbc {
+
+namespace {
+
+// Throws for a failed call, and for a call that succeeded "with info" while
+// some record is an error: a batch reports an error of a later statement
+// that way when an earlier one succeeded.
+void check(SQLRETURN rc, SQLHSTMT stmt, const char* what)
+{
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+        return;
+    const auto records = diagnostics(SQL_HANDLE_STMT, stmt);
+    if (rc == SQL_SUCCESS_WITH_INFO && !hasError(records))
+        return;
+    raise(records, what);
+}
+
+std::optional<std::u16string> columnText(SQLHSTMT stmt, SQLUSMALLINT column)
+{
+    std::u16string value;
+    SQLWCHAR buffer[1024];
+    constexpr std::size_t capacity = sizeof buffer / sizeof buffer[0] - 1; // less the terminator
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, stmt, "cannot read a column of the result");
+        if (indicator == SQL_NULL_DATA)
+            return std::nullopt;
+        std::size_t got = capacity;
+        if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) < capacity)
+            got = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        value.append(reinterpret_cast<const char16_t*>(buffer), got);
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return value;
+}
+
+void captureFirstRow(SQLHSTMT stmt, SQLSMALLINT columns, FirstRow& capture)
+{
+    capture.sawResult = true;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i) {
+        std::u16string name(256, u'\0');
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        check(SQLDescribeColW(stmt, i, wide(name), static_cast<SQLSMALLINT>(name.size()), &nameLength, &type,
+                              &size, &digits, &nullable),
+              stmt, "cannot describe the result");
+        name.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
+                                          name.size() - 1));
+        capture.columns.push_back(std::move(name));
+    }
+    const SQLRETURN rc = SQLFetch(stmt);
+    check(rc, stmt, "cannot fetch the result");
+    if (rc == SQL_NO_DATA)
+        return;
+    capture.hasRow = true;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(columns); ++i)
+        capture.row.push_back(columnText(stmt, i));
+}
+
+} // namespace
+
+void runBatch(SQLHDBC dbc, std::u16string text, FirstRow* capture)
+{
+    Statement stmt(dbc);
+    check(SQLExecDirectW(stmt.get(), wide(text), static_cast<SQLINTEGER>(text.size())), stmt.get(),
+          "the server refused the batch");
+    for (;;) {
+        SQLSMALLINT columns = 0;
+        check(SQLNumResultCols(stmt.get(), &columns), stmt.get(), "cannot read the result");
+        if (columns > 0 && capture && !capture->sawResult)
+            captureFirstRow(stmt.get(), columns, *capture);
+        const SQLRETURN rc = SQLMoreResults(stmt.get());
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, stmt.get(), "the server refused the batch");
+    }
+}
+
+} // namespace fondrest::db::odbc
