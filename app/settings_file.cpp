@@ -1,0 +1,231 @@
+#include "settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace fondrest {
+
+namespace {
+
+struct KeySpec {
+    SettingKey key;
+    std::string_view text;
+    std::size_t position; // 1-based start of the value; 0 for no value
+};
+
+constexpr KeySpec kKeys[] = {
+    {SettingKey::ServerName, "Server Name=", 13},
+    {SettingKey::DatabaseName, "Database Name=", 15},
+    {SettingKey::UserName, "User Name=", 11},
+    {SettingKey::Password, "Password=", 10},
+    {SettingKey::OEMConvert, "OEMConvert=on", 0},
+};
+
+constexpr std::size_t kValueLength = 40;
+constexpr std::size_t kHeadLength = 15 - 1 + kValueLength; // the farthest a value reaches
+constexpr std::size_t kTailLength = 14 - 1;                 // the longest key less one
+constexpr std::size_t kPiece = 4096;
+constexpr char kCtrlZ = 26;
+
+std::string valueAt(const std::string& head, std::size_t position)
+{
+    if (head.size() < position)
+        return {};
+    std::string_view v = std::string_view(head).substr(position - 1, kValueLength);
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!v.empty() && blank(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && blank(v.back()))
+        v.remove_suffix(1);
+    return std::string(v);
+}
+
+} // namespace
+
+SettingsScanner::SettingsScanner(SettingSink sink)
+    : m_sink(std::move(sink))
+{
+}
+
+void SettingsScanner::feed(std::string_view bytes)
+{
+    while (!bytes.empty() && !m_ended) {
+        if (m_atLineStart) {
+            if (bytes.front() == kCtrlZ) {
+                m_ended = true;
+                return;
+            }
+            m_atLineStart = false;
+        }
+        const auto lf = bytes.find('\n');
+        std::string_view segment = bytes.substr(0, lf);
+        // The segment is cleaned a bounded piece at a time: CRs dropped, the
+        // text cut at a Ctrl-Z.
+        while (!segment.empty() && !m_lineCut) {
+            const std::string_view piece = segment.substr(0, kPiece);
+            segment.remove_prefix(piece.size());
+            char cleaned[kPiece];
+            std::size_t n = 0;
+            for (char c : piece) {
+                if (c == kCtrlZ) {
+                    m_lineCut = true;
+                    break;
+                }
+                if (c != '\r')
+                    cleaned[n++] = c;
+            }
+            addText(std::string_view(cleaned, n));
+        }
+        if (lf == std::string_view::npos)
+            return;
+        endLine();
+        bytes.remove_prefix(lf + 1);
+    }
+}
+
+void SettingsScanner::finish()
+{
+    if (!m_atLineStart && !m_ended)
+        endLine();
+}
+
+void SettingsScanner::addText(std::string_view text)
+{
+    if (m_head.size() < kHeadLength)
+        m_head.append(text.substr(0, kHeadLength - m_head.size()));
+    // The tail of the earlier text joins this one so that a key split
+    // between two pieces is found.
+    std::string window = m_tail;
+    window.append(text);
+    for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+        if (!m_found[k] && window.find(kKeys[k].text) != std::string::npos)
+            m_found[k] = true;
+    }
+    m_tail = window.substr(window.size() - std::min(window.size(), kTailLength));
+}
+
+void SettingsScanner::endLine()
+{
+    const std::string head = std::move(m_head);
+    const auto found = m_found;
+    m_head.clear();
+    m_tail.clear();
+    m_found = {};
+    m_lineCut = false;
+    m_atLineStart = true;
+    for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+        if (found[k])
+            m_sink(kKeys[k].key, kKeys[k].position ? valueAt(head, kKeys[k].position) : std::string());
+    }
+}
+
+namespace {
+
+SettingSink collectInto(Settings& settings)
+{
+    return [&settings](SettingKey key, const std::string& value) {
+        switch (key) {
+        case SettingKey::ServerName: settings.serverName = value; break;
+        case SettingKey::DatabaseName: settings.databaseName = value; break;
+        case SettingKey::UserName: settings.userName = value; break;
+        case SettingKey::Password: settings.password = value; break;
+        case SettingKey::OEMConvert: settings.oemConvert = true; break;
+        }
+    };
+}
+
+} // namespace
+
+Settings parseSettings(std::string_view bytes)
+{
+    Settings settings;
+    SettingsScanner scanner(collectInto(settings));
+    scanner.feed(bytes);
+    scanner.finish();
+    return settings;
+}
+
+std::filesystem::path defaultSettingsPath()
+{
+#ifdef _WIN32
+    return "c:\\zorak\\zorak.dll";
+#else
+    return "/c/zorak/zorak.dll";
+#endif
+}
+
+std::optional<SettingsFile> SettingsFile::open(const std::filesystem::path& path)
+{
+    // Non-blocking so that a FIFO in the file's place cannot hang the open;
+    // only a regular file is accepted, so a device such as an endless
+    // stream is refused too.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return SettingsFile(fd);
+}
+
+SettingsFile::SettingsFile(SettingsFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+SettingsFile::~SettingsFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SettingsFile::read(const SettingSink& sink)
+{
+    if (m_fd < 0 || ::lseek(m_fd, 0, SEEK_SET) < 0)
+        return false;
+    SettingsScanner scanner(sink);
+    char buffer[64 * 1024];
+    while (!scanner.ended()) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        scanner.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    scanner.finish();
+    return true;
+}
+
+void SettingsFile::close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        throw std::system_error(errno, std::generic_category(), "cannot close the settings file");
+}
+
+std::optional<Settings> readSettingsFile(const std::filesystem::path& path)
+{
+    auto file = SettingsFile::open(path);
+    if (!file)
+        return std::nullopt;
+    Settings settings;
+    file->read(collectInto(settings));
+    file->close();
+    return settings;
+}
+
+} // namespace fondrest
