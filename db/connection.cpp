@@ -115,6 +115,17 @@ void Connection::setDatabase(const std::string& database)
     m_database = database;
 }
 
+std::optional<DriverKind> Connection::installedDriver()
+{
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return std::nullopt;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    const auto driver = chooseDriver(installedDrivers(env));
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return driver;
+}
+
 void Connection::connect()
 {
     if (connected())

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "connection_string.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,9 @@ public:
 
     // Closes the connection and every open query on it; nothing when closed.
     void close();
+
+    // The driver connect() would use: the preferred one installed, if any.
+    static std::optional<DriverKind> installedDriver();
 
     // The driver's login timeout in seconds.
     static constexpr int kLoginTimeoutSeconds = 15;

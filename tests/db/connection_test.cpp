@@ -1,0 +1,378 @@
+// The database layer against the project's TDS test server, through the real
+// unixODBC driver manager and driver.
+#include "codepage.h"
+#include "connection.h"
+#include "error.h"
+#include "query.h"
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fondrest::db {
+namespace {
+
+using testing::TestServer;
+
+std::string serverName(const TestServer& server) { return ".," + std::to_string(server.port()); }
+
+void configure(Connection& c, const TestServer& server, const std::string& user = "sa",
+               const std::string& password = "", const std::string& database = "velmora")
+{
+    c.setServer(serverName(server));
+    c.setDatabase(database);
+    c.setUserName(user);
+    c.setPassword(password);
+}
+
+std::vector<std::string> batchesOf(const TestServer& server, int connection)
+{
+    std::vector<std::string> texts;
+    for (const auto& entry : server.transcript()) {
+        if (entry.connection == connection)
+            texts.push_back(entry.text);
+    }
+    return texts;
+}
+
+int connectionsSeen(const TestServer& server)
+{
+    int highest = 0;
+    for (const auto& entry : server.transcript())
+        highest = std::max(highest, entry.connection);
+    return highest;
+}
+
+void run(Connection& c, const std::string& ansiSql)
+{
+    Query q("setupQ", c);
+    q.setSql(ansiSql);
+    q.execute();
+}
+
+// A connect that fails must say why without ever quoting the password.
+void expectConnectFails(Connection& c, long native, const std::string& password)
+{
+    try {
+        c.connect();
+        FAIL() << "connect succeeded";
+    } catch (const Error& e) {
+        if (native) {
+            EXPECT_EQ(e.nativeError(), native) << e.what();
+        }
+        if (!password.empty()) {
+            EXPECT_EQ(std::string(e.what()).find(password), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(c.connected());
+}
+
+TEST(DbConnection, ConnectsAndSetsTheLockTimeoutFirst)
+{
+    TestServer server;
+    Connection c;
+    configure(c, server);
+    c.connect();
+    EXPECT_TRUE(c.connected());
+    c.connect(); // already connected: nothing happens
+    const auto batches = batchesOf(server, 1);
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front(), "SET LOCK_TIMEOUT 2000");
+    EXPECT_EQ(batches.size(), 1u);
+    EXPECT_EQ(connectionsSeen(server), 1);
+}
+
+TEST(DbConnection, EmptyLoginAndPasswordLogInAsSa)
+{
+    TestServer server({"--login", "sa:", "--login", "other:pw"});
+    Connection c;
+    configure(c, server, "", "");
+    EXPECT_NO_THROW(c.connect());
+
+    Connection passwordOnly;
+    configure(passwordOnly, server, "", "pw");
+    expectConnectFails(passwordOnly, 0, "");
+}
+
+TEST(DbConnection, RefusedLoginsAndMissingDatabasesThrow)
+{
+    TestServer server({"--login", "admin:Right1"});
+    {
+        Connection c;
+        configure(c, server, "admin", "Wrong-Secret-77");
+        expectConnectFails(c, 18456, "Wrong-Secret-77");
+    }
+    {
+        Connection c;
+        configure(c, server, "admin", "Right1", "nosuchdb");
+        expectConnectFails(c, 4060, "");
+    }
+    {
+        // Nothing listens on a port that was just released: a fast failure.
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        socklen_t length = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+        const int port = ntohs(addr.sin_port);
+        close(fd);
+        Connection c;
+        c.setServer(".," + std::to_string(port));
+        c.setPassword("Secret-Nobody-Listens");
+        expectConnectFails(c, 0, "Secret-Nobody-Listens");
+    }
+}
+
+// Passwords with the connection string's own characters log in as
+// themselves. The FreeTDS driver of this platform cannot take ";" and "}"
+// in one value (see connection_string.cpp): there it must be refused before
+// anything is sent, without quoting it.
+TEST(DbConnection, PasswordsWithSeparatorsLogInAsThemselves)
+{
+    const std::string both = "p;w}x=1";
+    TestServer server({"--login", "semi:a;b", "--login", "brace:a}b", "--login", "cyr:Пароль;1", "--login",
+                       "both:" + both});
+    struct Login {
+        std::string user;
+        std::string password; // Windows-1251
+    };
+    for (const Login& login : {Login{"semi", "a;b"}, Login{"brace", "a}b"}, Login{"cyr", toAnsi(u"Пароль;1")}}) {
+        Connection c;
+        configure(c, server, login.user, login.password);
+        EXPECT_NO_THROW(c.connect()) << login.user;
+        EXPECT_TRUE(c.connected()) << login.user;
+    }
+    // The value must not be cut short either: a prefix is not the password.
+    {
+        Connection c;
+        configure(c, server, "semi", "a");
+        expectConnectFails(c, 18456, "");
+    }
+
+    Connection c;
+    configure(c, server, "both", both);
+    if (Connection::installedDriver() == DriverKind::FreeTds) {
+        const int before = connectionsSeen(server);
+        expectConnectFails(c, 0, both);
+        EXPECT_EQ(connectionsSeen(server), before);
+    } else {
+        EXPECT_NO_THROW(c.connect());
+    }
+}
+
+TEST(DbConnection, ReconnectRules)
+{
+    TestServer server({"--database", "velmora", "--database", "other", "--login", "sa:", "--login", "u2:p2"});
+    Connection c;
+    configure(c, server);
+    c.connect();
+    run(c, "CREATE TABLE t (a INT)");
+    run(c, "INSERT INTO t (a) VALUES (1)");
+    Query q("sprRashWinVerQ", c);
+    q.setSql("select * from t");
+    q.open();
+    ASSERT_TRUE(q.isActive());
+
+    // Equal values change nothing.
+    c.setServer(serverName(server));
+    c.setUserName("sa");
+    c.setPassword("");
+    c.setDatabase("velmora");
+    EXPECT_TRUE(c.connected());
+    EXPECT_TRUE(q.isActive());
+
+    // A different database switches the open connection.
+    c.setDatabase("other");
+    EXPECT_TRUE(c.connected());
+    EXPECT_EQ(c.database(), "other");
+    EXPECT_EQ(batchesOf(server, 1).back(), "USE [other]");
+    EXPECT_THROW(run(c, "select * from t"), Error); // t lives in velmora
+
+    // An empty name is refused and changes nothing; so is a missing one,
+    // whose name reaches the server bracket-quoted.
+    EXPECT_THROW(c.setDatabase(""), Error);
+    EXPECT_THROW(c.setDatabase("no]db"), Error);
+    EXPECT_EQ(batchesOf(server, 1).back(), "USE [no]]db]");
+    EXPECT_TRUE(c.connected());
+    EXPECT_EQ(c.database(), "other");
+    EXPECT_EQ(connectionsSeen(server), 1);
+
+    // A different user name, password or server closes the connection and its
+    // queries; the next connect opens a new one.
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"user name", [&] { c.setUserName("u2"); c.setPassword("p2"); }},
+        {"password", [&] { c.setPassword("p2-changed"); c.setPassword("p2"); }},
+        {"server", [&] { c.setServer("127.0.0.1," + std::to_string(server.port())); }},
+    };
+    int expectedConnections = 1;
+    for (const auto& change : changes) {
+        q.setSql("select * from t");
+        c.setDatabase("velmora");
+        q.open();
+        ASSERT_TRUE(q.isActive()) << change.what;
+        change.apply();
+        EXPECT_FALSE(c.connected()) << change.what;
+        EXPECT_FALSE(q.isActive()) << change.what;
+        c.connect();
+        ++expectedConnections;
+        EXPECT_EQ(connectionsSeen(server), expectedConnections) << change.what;
+    }
+}
+
+TEST(DbQuery, FieldAsText)
+{
+    TestServer server;
+    Connection c;
+    configure(c, server);
+    c.connect();
+    run(c, "CREATE TABLE sprRashWin (metka NVARCHAR(20), EditName1 NVARCHAR(100), EditName2 NVARCHAR(100))");
+    run(c, toAnsi(u"INSERT INTO sprRashWin (metka, EditName1, EditName2) VALUES ('ver', N'Версия 8.234.400', NULL)"));
+
+    Query q("sprRashWinVerQ", c);
+    q.setSql("select * from sprRashWin where metka='ver'");
+    q.open();
+    EXPECT_TRUE(q.isActive());
+    EXPECT_EQ(q.fieldAsText(u"EditName1"), u"Версия 8.234.400");
+    EXPECT_EQ(q.fieldAsText(u"EDITNAME1"), u"Версия 8.234.400");
+    EXPECT_EQ(q.fieldAsText(u"EditName2"), u""); // NULL
+
+    // Opening an open query changes nothing and sends nothing.
+    const auto sent = server.transcript().size();
+    q.open();
+    EXPECT_EQ(server.transcript().size(), sent);
+
+    try {
+        q.fieldAsText(u"EditName9");
+        FAIL() << "a missing column must throw";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "sprRashWinVerQ: Field 'EditName9' not found");
+    }
+
+    q.close();
+    EXPECT_FALSE(q.isActive());
+    q.setSql("select * from sprRashWin where metka='none'");
+    q.open();
+    EXPECT_TRUE(q.isActive());
+    EXPECT_EQ(q.fieldAsText(u"EditName1"), u""); // no row
+
+    q.close();
+    q.setSql("select metka from sprRashWin");
+    q.open();
+    try {
+        q.fieldAsText(u"EditName1");
+        FAIL() << "a missing column must throw";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "sprRashWinVerQ: Field 'EditName1' not found");
+    }
+
+    // A missing table: the server's error, its number kept.
+    q.close();
+    q.setSql("select * from nosuch");
+    try {
+        q.open();
+        FAIL() << "open of a missing table must throw";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.nativeError(), 208);
+        EXPECT_NE(std::string(e.what()).find("nosuch"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(q.isActive());
+}
+
+TEST(DbQuery, ExecuteReadsEveryResultOfTheBatch)
+{
+    TestServer server;
+    Connection c;
+    configure(c, server);
+    c.connect();
+    run(c, "CREATE TABLE t (a INT)");
+
+    struct Batch {
+        const char* sql;
+        bool fails;
+        bool active;
+    };
+    const Batch batches[] = {
+        {"PRINT 'only a message'", false, false},
+        {"PRINT 'one'; PRINT 'two'; INSERT INTO t (a) VALUES (1)", false, false},
+        {"select 1 as a; select * from nosuch", true, false},
+        {"INSERT INTO t (a) VALUES (2); select * from nosuch", true, false},
+        {"PRINT 'x'; select * from nosuch", true, false},
+        {"select * from nosuch; INSERT INTO t (a) VALUES (3)", true, false},
+        {"DELETE FROM t WHERE a = 99; select * from nosuch", true, false},
+        {"PRINT 'x'; select a from t", false, true},
+        {"INSERT INTO t (a) VALUES (4)", false, false},
+    };
+    Query tableQ("TableQ", c);
+    for (const auto& b : batches) {
+        tableQ.setSql(b.sql);
+        if (b.fails)
+            EXPECT_THROW(tableQ.execute(), Error) << b.sql;
+        else
+            EXPECT_NO_THROW(tableQ.execute()) << b.sql;
+        EXPECT_EQ(tableQ.isActive(), b.active) << b.sql;
+        tableQ.close();
+        // The connection stays usable after every batch.
+        EXPECT_NO_THROW(run(c, "PRINT 'still here'")) << b.sql;
+    }
+
+    // An empty text is an empty batch: it succeeds without reaching the server.
+    const auto sent = server.transcript().size();
+    tableQ.setSql("");
+    EXPECT_NO_THROW(tableQ.execute());
+    EXPECT_FALSE(tableQ.isActive());
+    EXPECT_EQ(server.transcript().size(), sent);
+
+    // Windows-1251 text reaches the server as the same characters.
+    tableQ.setSql(toAnsi(u"select N'Ёлка и ёж' as v"));
+    tableQ.execute();
+    EXPECT_EQ(tableQ.fieldAsText(u"v"), u"Ёлка и ёж");
+    EXPECT_EQ(server.transcript().back().text, "select N'Ёлка и ёж' as v");
+}
+
+TEST(DbQuery, LockTimeoutIsInForce)
+{
+    TestServer server({"--lock-table", "busy"});
+    Connection c;
+    configure(c, server);
+    c.connect();
+    run(c, "CREATE TABLE busy (a INT)");
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        run(c, "select * from busy");
+        FAIL() << "a locked table must fail after the lock timeout";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.nativeError(), 1222) << e.what();
+    }
+    // Waited for the connection's lock timeout, not for ever.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(DbQuery, ABrokenConnectionIsAnError)
+{
+    TestServer server({"--drop-after", "2"});
+    Connection c;
+    configure(c, server);
+    c.connect(); // batch 1: SET LOCK_TIMEOUT
+    Query q("TableQ", c);
+    q.setSql("PRINT 'two'");
+    EXPECT_NO_THROW(q.execute());
+    q.setSql("PRINT 'three'");
+    EXPECT_THROW(q.execute(), Error);
+}
+
+} // namespace
+} // namespace fondrest::db
