@@ -1,0 +1,71 @@
+// A minimal synchronous ODBC client for tests: unixODBC + the FreeTDS driver,
+// TDS 7.4, UTF-8 on the client side. Every value comes back as UTF-8 text;
+// NULL is an empty optional.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fondrest::testing {
+
+struct OdbcMessage {
+    std::string sqlState;
+    int native = 0;
+    std::string text;
+};
+
+struct OdbcResultSet {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
+struct OdbcBatchResult {
+    std::vector<OdbcResultSet> resultSets;
+    std::vector<long> rowCounts;        // of statements without a result set
+    std::vector<OdbcMessage> infos;     // SQLSTATE class 01: PRINT and the like
+    std::vector<OdbcMessage> errors;    // everything else
+
+    bool ok() const { return errors.empty(); }
+    bool hasError(int native) const;
+    bool hasInfo(const std::string& text) const;
+};
+
+struct OdbcConnectOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string user = "sa";
+    std::string password;
+    std::string database = "velmora";
+    int loginTimeoutSeconds = 5;
+};
+
+class OdbcClient {
+public:
+    OdbcClient();
+    ~OdbcClient();
+    OdbcClient(const OdbcClient&) = delete;
+    OdbcClient& operator=(const OdbcClient&) = delete;
+
+    // Connects; on failure returns false and keeps the driver's messages in
+    // connectMessages() (errors and infos alike).
+    bool connect(const OdbcConnectOptions& options);
+    const std::vector<OdbcMessage>& connectMessages() const { return m_connectMessages; }
+    bool hasConnectError(int native) const;
+    void disconnect();
+    bool connected() const { return m_dbc != nullptr && m_connected; }
+
+    // 0: no query timeout (the default).
+    void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
+    // Sends text as one batch and reads every result until the last.
+    OdbcBatchResult execute(const std::string& sql);
+
+private:
+    void* m_env = nullptr;
+    void* m_dbc = nullptr;
+    bool m_connected = false;
+    int m_queryTimeout = 0;
+    std::vector<OdbcMessage> m_connectMessages;
+};
+
+} // namespace fondrest::testing

@@ -1,0 +1,51 @@
+// Starts the TDS test server (fondrest-testserver) as a child process on a
+// free loopback port for one test, and reads back its transcript.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace fondrest::testing {
+
+struct TranscriptEntry {
+    int connection = 0;  // numbered from 1 in the order of accepting
+    std::string text;    // the batch exactly as received, UTF-8
+    std::string kind;    // "batch", or "rpc" for sp_executesql statements
+};
+
+class TestServer {
+public:
+    // Starts the server with these options (as on its command line). The
+    // helper adds --port 0 and, unless given, --transcript into a private
+    // temporary directory. Throws std::runtime_error when the server does
+    // not report its port within ten seconds.
+    explicit TestServer(std::vector<std::string> options = {});
+    // Stops the server: SIGTERM, then SIGKILL after two seconds.
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
+    // A directory of the test's own, removed with the server.
+    const std::string& tempDir() const { return m_tempDir; }
+    const std::string& transcriptPath() const { return m_transcript; }
+    // Every batch received so far, in order.
+    std::vector<TranscriptEntry> transcript() const;
+
+    void stop();
+    static std::string binaryPath();
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+    std::string m_tempDir;
+    std::string m_transcript;
+};
+
+// Parses the transcript format: "#KIND conn=N len=L\n" + L bytes + "\n".
+// Throws std::runtime_error on a malformed file.
+std::vector<TranscriptEntry> parseTranscript(const std::string& content);
+
+} // namespace fondrest::testing

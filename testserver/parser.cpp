@@ -1,0 +1,931 @@
+#include "parser.h"
+
+#include <algorithm>
+#include <array>
+
+namespace fondrest::tsql {
+
+namespace {
+
+constexpr std::array kReserved = {
+    "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BEGIN", "BETWEEN", "BREAK", "BY", "CASE", "CONTINUE", "CREATE",
+    "DECLARE", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXEC", "EXECUTE", "EXISTS", "FROM",
+    "GO", "GROUP", "HAVING", "IF", "IN", "INSERT", "INTO", "IS", "JOIN", "LIKE", "NOT", "NULL", "ON", "OR", "ORDER",
+    "PRINT", "PROC", "PROCEDURE", "RETURN", "SELECT", "SET", "TABLE", "THEN", "TOP", "UNION", "UPDATE", "USE",
+    "VALUES", "WHEN", "WHERE", "WHILE", "WITH"};
+
+class Parser {
+public:
+    Parser(std::string_view src, bool qi) : m_src(src), m_toks(tokenize(src, qi)) {}
+
+    std::vector<StmtP> batch()
+    {
+        std::vector<StmtP> out;
+        for (;;) {
+            while (acceptOp(";")) {
+            }
+            if (peek().type == Token::End)
+                break;
+            out.push_back(statement(true));
+            m_sawStatement = true;
+        }
+        return out;
+    }
+
+    ExprP exprOnly()
+    {
+        auto e = expr();
+        if (peek().type != Token::End)
+            fail();
+        return e;
+    }
+
+private:
+    const Token& peek(std::size_t k = 0) const { return m_toks[std::min(m_pos + k, m_toks.size() - 1)]; }
+    const Token& next()
+    {
+        const Token& t = m_toks[m_pos];
+        if (m_pos + 1 < m_toks.size())
+            ++m_pos;
+        return t;
+    }
+    [[noreturn]] void fail() const
+    {
+        const Token& t = peek();
+        if (t.type == Token::End) {
+            // The server names the last token it read.
+            const Token& last = m_pos > 0 ? m_toks[m_pos - 1] : t;
+            throw syntaxError(last.type == Token::End ? std::string() : tokenText(last));
+        }
+        if (t.type == Token::Ident && isReserved(t))
+            throw [&] {
+                SqlError e = syntaxError("");
+                e.number = 156;
+                std::string upper = t.text;
+                std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+                e.message = "Incorrect syntax near the keyword '" + upper + "'.";
+                return e;
+            }();
+        throw syntaxError(tokenText(t));
+    }
+    static std::string tokenText(const Token& t)
+    {
+        if (t.type == Token::String)
+            return t.text;
+        return t.text;
+    }
+    static bool isReserved(const Token& t)
+    {
+        if (t.type != Token::Ident)
+            return false;
+        for (const char* k : kReserved)
+            if (t.is(k))
+                return true;
+        return false;
+    }
+    bool accept(std::string_view kw)
+    {
+        if (peek().is(kw)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    bool acceptOp(std::string_view op)
+    {
+        if (peek().isOp(op)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    void expect(std::string_view kw)
+    {
+        if (!accept(kw))
+            fail();
+    }
+    void expectOp(std::string_view op)
+    {
+        if (!acceptOp(op))
+            fail();
+    }
+    std::string identifier()
+    {
+        const Token& t = peek();
+        if (t.type == Token::QuotedIdent || (t.type == Token::Ident && !isReserved(t)))
+            return next().text;
+        fail();
+    }
+    // db.schema.name, schema.name or name: the last part names the object.
+    std::string objectName()
+    {
+        std::string name = identifier();
+        while (peek().isOp(".")) {
+            next();
+            if (peek().isOp(".")) // db..name
+                continue;
+            name = identifier();
+        }
+        return name;
+    }
+
+    int integerLiteral()
+    {
+        if (peek().type != Token::Number)
+            fail();
+        const std::string& t = next().text;
+        if (t.find('.') != std::string::npos || t.size() > 9)
+            fail();
+        return std::stoi(t);
+    }
+
+    SqlType dataType()
+    {
+        const Token& t = peek();
+        if (t.type != Token::Ident && t.type != Token::QuotedIdent)
+            fail();
+        std::string name = next().text;
+        if (peek().isOp(".")) { // sys.int and the like
+            next();
+            name = identifier();
+        }
+        SqlType type;
+        if (!typeFromName(name, type)) {
+            SqlError e{2715, 16, 6, "Column, parameter, or variable #1: Cannot find data type " + name + "."};
+            e.abortsBatch = true;
+            throw e;
+        }
+        if (acceptOp("(")) {
+            if (accept("max")) {
+                type.length = -1;
+            } else {
+                const int a = integerLiteral();
+                if (type.isDecimal()) {
+                    type.precision = a;
+                    type.scale = 0;
+                    if (acceptOp(","))
+                        type.scale = integerLiteral();
+                    if (a < 1 || a > 38 || type.scale > a || type.scale > 18) {
+                        SqlError e{2750, 16, 1, "Column or parameter #1: Specified column precision " + std::to_string(a) + " is greater than the maximum precision of 38."};
+                        e.abortsBatch = true;
+                        throw e;
+                    }
+                } else {
+                    type.length = a;
+                }
+            }
+            expectOp(")");
+        } else if (type.base == SqlType::Decimal) {
+            type.precision = 18;
+            type.scale = 0;
+        }
+        return type;
+    }
+
+    // ---- statements ----
+
+    StmtP statement(bool topLevel)
+    {
+        const Token& t = peek();
+        auto s = std::make_unique<Stmt>();
+        s->line = t.line;
+        if (t.is("SELECT")) {
+            s->kind = Stmt::Kind::Select;
+            s->select = select();
+        } else if (t.is("INSERT")) {
+            insert(*s);
+        } else if (t.is("UPDATE")) {
+            update(*s);
+        } else if (t.is("DELETE")) {
+            next();
+            accept("FROM");
+            s->kind = Stmt::Kind::Delete;
+            s->name = objectName();
+            if (accept("WHERE"))
+                s->where = expr();
+        } else if (t.is("SET")) {
+            set(*s);
+        } else if (t.is("USE")) {
+            next();
+            s->kind = Stmt::Kind::Use;
+            s->name = identifier();
+        } else if (t.is("PRINT")) {
+            next();
+            s->kind = Stmt::Kind::Print;
+            s->expr = expr();
+        } else if (t.is("IF")) {
+            next();
+            s->kind = Stmt::Kind::If;
+            s->expr = expr();
+            s->body.push_back(statement(false));
+            while (peek().isOp(";"))
+                next();
+            if (accept("ELSE"))
+                s->body.push_back(statement(false));
+        } else if (t.is("WHILE")) {
+            next();
+            s->kind = Stmt::Kind::While;
+            s->expr = expr();
+            s->body.push_back(statement(false));
+        } else if (t.is("BEGIN")) {
+            next();
+            if (peek().is("TRAN") || peek().is("TRANSACTION")) {
+                next();
+                s->kind = Stmt::Kind::Nop;
+                return s;
+            }
+            s->kind = Stmt::Kind::Block;
+            while (!peek().is("END")) {
+                if (peek().type == Token::End)
+                    fail();
+                if (acceptOp(";"))
+                    continue;
+                s->body.push_back(statement(false));
+            }
+            next();
+        } else if (t.is("COMMIT") || t.is("ROLLBACK")) {
+            next();
+            if (peek().is("TRAN") || peek().is("TRANSACTION"))
+                next();
+            s->kind = Stmt::Kind::Nop;
+        } else if (t.is("EXEC") || t.is("EXECUTE")) {
+            exec(*s);
+        } else if (t.is("CREATE")) {
+            next();
+            if (peek().is("TABLE"))
+                createTable(*s);
+            else if (peek().is("PROCEDURE") || peek().is("PROC"))
+                createProc(*s, topLevel);
+            else
+                fail();
+        } else if (t.is("DROP")) {
+            next();
+            if (accept("TABLE"))
+                s->kind = Stmt::Kind::DropTable;
+            else if (accept("PROCEDURE") || accept("PROC"))
+                s->kind = Stmt::Kind::DropProc;
+            else
+                fail();
+            if (peek().is("IF") && peek(1).is("EXISTS")) {
+                next();
+                next();
+                s->ifExists = true;
+            }
+            s->name = objectName();
+        } else if (t.is("DECLARE")) {
+            next();
+            s->kind = Stmt::Kind::Declare;
+            do {
+                if (peek().type != Token::Variable)
+                    fail();
+                std::string var = next().text;
+                accept("AS");
+                s->declTypes.push_back(dataType());
+                ExprP init;
+                if (acceptOp("="))
+                    init = expr();
+                s->assigns.emplace_back(std::move(var), std::move(init));
+            } while (acceptOp(","));
+        } else if (t.is("RETURN")) {
+            next();
+            s->kind = Stmt::Kind::Return;
+            if (startsExpression())
+                s->expr = expr();
+        } else {
+            fail();
+        }
+        return s;
+    }
+
+    bool startsExpression() const
+    {
+        const Token& t = peek();
+        if (t.type == Token::End)
+            return false;
+        if (t.type == Token::Ident)
+            return !isReserved(t) || t.is("NULL") || t.is("CASE") || t.is("NOT") || t.is("EXISTS");
+        if (t.type == Token::Op)
+            return t.text == "(" || t.text == "-" || t.text == "+";
+        return true;
+    }
+
+    void insert(Stmt& s)
+    {
+        next();
+        accept("INTO");
+        s.kind = Stmt::Kind::Insert;
+        s.name = objectName();
+        if (peek().isOp("(")) {
+            next();
+            do
+                s.columns.push_back(identifier());
+            while (acceptOp(","));
+            expectOp(")");
+        }
+        if (accept("VALUES")) {
+            do {
+                expectOp("(");
+                std::vector<ExprP> row;
+                do
+                    row.push_back(expr());
+                while (acceptOp(","));
+                expectOp(")");
+                s.rows.push_back(std::move(row));
+            } while (acceptOp(","));
+        } else if (peek().is("SELECT")) {
+            s.insertSelect = select();
+        } else if (accept("DEFAULT")) {
+            expect("VALUES");
+            s.rows.emplace_back();
+        } else {
+            fail();
+        }
+    }
+
+    void update(Stmt& s)
+    {
+        next();
+        s.kind = Stmt::Kind::Update;
+        s.name = objectName();
+        expect("SET");
+        do {
+            std::string col = identifier();
+            while (acceptOp("."))
+                col = identifier();
+            expectOp("=");
+            s.assigns.emplace_back(std::move(col), expr());
+        } while (acceptOp(","));
+        if (accept("WHERE"))
+            s.where = expr();
+    }
+
+    void set(Stmt& s)
+    {
+        next();
+        if (peek().type == Token::Variable) {
+            s.kind = Stmt::Kind::SetVar;
+            std::string var = next().text;
+            expectOp("=");
+            s.assigns.emplace_back(std::move(var), expr());
+            return;
+        }
+        s.kind = Stmt::Kind::SetOption;
+        if (peek().type != Token::Ident)
+            fail();
+        s.option = next().text;
+        // SET ANSI_NULLS, QUOTED_IDENTIFIER ON: several options at once
+        while (acceptOp(",")) {
+            if (peek().type != Token::Ident)
+                fail();
+            s.columns.push_back(next().text);
+        }
+        if (accept("TRANSACTION")) { // SET TRANSACTION ISOLATION LEVEL ...
+            while (peek().type == Token::Ident && !isReserved(peek()))
+                next();
+            return;
+        }
+        const Token& v = peek();
+        if (v.type == Token::Ident || v.type == Token::Number || v.type == Token::String) {
+            s.optionValue = next().text;
+        } else if (v.isOp("-") && peek(1).type == Token::Number) {
+            next();
+            s.optionValue = "-" + next().text;
+        } else {
+            fail();
+        }
+    }
+
+    void exec(Stmt& s)
+    {
+        next();
+        if (peek().type == Token::Variable && peek(1).isOp("=")) { // EXEC @rc = proc
+            next();
+            next();
+        }
+        if (peek().isOp("(")) { // EXEC ('text')
+            next();
+            s.kind = Stmt::Kind::ExecSql;
+            s.expr = expr();
+            expectOp(")");
+            return;
+        }
+        const std::string name = objectName();
+        s.name = name;
+        if (equalsNoCase(name, "sp_executesql")) {
+            s.kind = Stmt::Kind::ExecSql;
+            s.expr = expr();
+            // parameter definitions and values
+            while (acceptOp(",")) {
+                std::string pname;
+                if (peek().type == Token::Variable && peek(1).isOp("=")) {
+                    pname = next().text;
+                    next();
+                }
+                s.args.emplace_back(std::move(pname), expr());
+            }
+            return;
+        }
+        s.kind = Stmt::Kind::ExecProc;
+        if (!startsArgument())
+            return;
+        do {
+            std::string pname;
+            if (peek().type == Token::Variable && peek(1).isOp("=")) {
+                pname = next().text;
+                next();
+            }
+            if (accept("DEFAULT"))
+                s.args.emplace_back(std::move(pname), nullptr);
+            else
+                s.args.emplace_back(std::move(pname), expr());
+            accept("OUTPUT");
+        } while (acceptOp(","));
+    }
+
+    bool startsArgument() const
+    {
+        const Token& t = peek();
+        if (t.type == Token::Variable || t.type == Token::Number || t.type == Token::String)
+            return true;
+        if (t.isOp("-") || t.isOp("+"))
+            return true;
+        return t.is("NULL") || t.is("DEFAULT");
+    }
+
+    void createTable(Stmt& s)
+    {
+        next();
+        s.kind = Stmt::Kind::CreateTable;
+        s.name = objectName();
+        expectOp("(");
+        do {
+            if (peek().is("CONSTRAINT") || peek().is("PRIMARY") || peek().is("UNIQUE")) {
+                skipConstraint();
+                continue;
+            }
+            ColumnDef c;
+            c.name = identifier();
+            c.type = dataType();
+            for (;;) {
+                if (accept("NULL")) {
+                    c.nullable = true;
+                } else if (peek().is("NOT") && peek(1).is("NULL")) {
+                    next();
+                    next();
+                    c.nullable = false;
+                } else if (accept("CONSTRAINT")) {
+                    identifier();
+                } else if (accept("DEFAULT")) {
+                    const std::size_t from = peek().offset;
+                    auto e = primaryForDefault();
+                    (void)e;
+                    c.hasDefault = true;
+                    c.defaultText = std::string(m_src.substr(from, peek().offset - from));
+                } else if (accept("IDENTITY")) {
+                    c.identity = true;
+                    c.nullable = false;
+                    if (acceptOp("(")) {
+                        integerLiteral();
+                        expectOp(",");
+                        integerLiteral();
+                        expectOp(")");
+                    }
+                } else if (accept("PRIMARY")) {
+                    expect("KEY");
+                    accept("CLUSTERED") || accept("NONCLUSTERED");
+                    c.nullable = false;
+                } else if (accept("UNIQUE")) {
+                    accept("CLUSTERED") || accept("NONCLUSTERED");
+                } else if (peek().is("COLLATE")) {
+                    next();
+                    identifier();
+                } else {
+                    break;
+                }
+            }
+            s.columnDefs.push_back(std::move(c));
+        } while (acceptOp(","));
+        expectOp(")");
+    }
+
+    ExprP primaryForDefault() { return additive(); }
+
+    void skipConstraint()
+    {
+        if (accept("CONSTRAINT"))
+            identifier();
+        if (accept("PRIMARY"))
+            expect("KEY");
+        else
+            expect("UNIQUE");
+        accept("CLUSTERED") || accept("NONCLUSTERED");
+        expectOp("(");
+        do {
+            identifier();
+            accept("ASC") || accept("DESC");
+        } while (acceptOp(","));
+        expectOp(")");
+    }
+
+    void createProc(Stmt& s, bool topLevel)
+    {
+        const std::size_t start = m_toks[m_pos > 0 ? m_pos - 1 : 0].offset;
+        next();
+        if (!topLevel || m_sawStatement) {
+            SqlError e{111, 15, 1, "'CREATE/ALTER PROCEDURE' must be the first statement in a query batch."};
+            e.abortsBatch = true;
+            throw e;
+        }
+        s.kind = Stmt::Kind::CreateProc;
+        s.name = objectName();
+        const bool paren = acceptOp("(");
+        while (peek().type == Token::Variable) {
+            ProcParam p;
+            p.name = next().text;
+            accept("AS");
+            p.type = dataType();
+            if (acceptOp("="))
+                p.defaultValue = unary();
+            accept("OUTPUT") || accept("OUT");
+            s.params.push_back(std::move(p));
+            if (!acceptOp(","))
+                break;
+        }
+        if (paren)
+            expectOp(")");
+        if (accept("WITH")) {
+            do
+                identifier();
+            while (acceptOp(","));
+        }
+        expect("AS");
+        while (peek().type != Token::End) {
+            if (acceptOp(";"))
+                continue;
+            s.body.push_back(statement(false));
+        }
+        s.procText = std::string(m_src.substr(start));
+    }
+
+    std::shared_ptr<Select> select()
+    {
+        expect("SELECT");
+        auto q = std::make_shared<Select>();
+        if (accept("DISTINCT"))
+            q->distinct = true;
+        else
+            accept("ALL");
+        if (accept("TOP")) {
+            if (acceptOp("(")) {
+                q->top = expr();
+                expectOp(")");
+            } else {
+                q->top = primary();
+            }
+        }
+        do {
+            SelectItem item;
+            if (peek().isOp("*")) {
+                next();
+            } else if ((peek().type == Token::Ident || peek().type == Token::QuotedIdent) && peek(1).isOp(".") &&
+                       peek(2).isOp("*")) {
+                item.starQualifier = next().text;
+                next();
+                next();
+            } else if (peek().type == Token::Variable && peek(1).isOp("=")) {
+                item.varTarget = next().text;
+                next();
+                item.expr = expr();
+            } else {
+                item.expr = expr();
+                if (accept("AS")) {
+                    item.alias = peek().type == Token::String ? next().text : identifier();
+                } else if (peek().type == Token::QuotedIdent || (peek().type == Token::Ident && !isReserved(peek()))) {
+                    item.alias = next().text;
+                } else if (peek().type == Token::String && !peek(1).isOp("=")) {
+                    item.alias = next().text;
+                }
+            }
+            q->items.push_back(std::move(item));
+        } while (acceptOp(","));
+        if (accept("FROM")) {
+            q->hasFrom = true;
+            q->from.name = objectName();
+            accept("AS");
+            if (peek().type == Token::QuotedIdent || (peek().type == Token::Ident && !isReserved(peek())))
+                q->from.alias = next().text;
+            if (accept("WITH")) { // table hints
+                expectOp("(");
+                while (!acceptOp(")")) {
+                    if (peek().type == Token::End)
+                        fail();
+                    next();
+                }
+            }
+        }
+        if (accept("WHERE"))
+            q->where = expr();
+        if (peek().is("GROUP") || peek().is("HAVING") || peek().is("UNION") || peek().is("JOIN") || peek().isOp(","))
+            fail();
+        if (accept("ORDER")) {
+            expect("BY");
+            do {
+                OrderItem o;
+                o.expr = expr();
+                if (accept("DESC"))
+                    o.descending = true;
+                else
+                    accept("ASC");
+                q->orderBy.push_back(std::move(o));
+            } while (acceptOp(","));
+        }
+        return q;
+    }
+
+    // ---- expressions ----
+
+    ExprP make(Expr::Op op)
+    {
+        auto e = std::make_unique<Expr>();
+        e->op = op;
+        return e;
+    }
+
+    ExprP binary(Expr::Op op, ExprP a, ExprP b, std::string sym = {})
+    {
+        auto e = make(op);
+        e->sym = std::move(sym);
+        e->args.push_back(std::move(a));
+        e->args.push_back(std::move(b));
+        return e;
+    }
+
+    ExprP expr() { return orExpr(); }
+
+    ExprP orExpr()
+    {
+        auto e = andExpr();
+        while (accept("OR"))
+            e = binary(Expr::Op::Or, std::move(e), andExpr());
+        return e;
+    }
+
+    ExprP andExpr()
+    {
+        auto e = notExpr();
+        while (accept("AND"))
+            e = binary(Expr::Op::And, std::move(e), notExpr());
+        return e;
+    }
+
+    ExprP notExpr()
+    {
+        if (accept("NOT")) {
+            auto e = make(Expr::Op::Not);
+            e->args.push_back(notExpr());
+            return e;
+        }
+        return predicate();
+    }
+
+    ExprP predicate()
+    {
+        auto a = additive();
+        const Token& t = peek();
+        if (t.type == Token::Op &&
+            (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" || t.text == ">" || t.text == "<=" ||
+             t.text == ">=" || t.text == "!<" || t.text == "!>")) {
+            std::string sym = next().text;
+            if (sym == "!=")
+                sym = "<>";
+            else if (sym == "!<")
+                sym = ">=";
+            else if (sym == "!>")
+                sym = "<=";
+            return binary(Expr::Op::Compare, std::move(a), additive(), sym);
+        }
+        if (accept("IS")) {
+            auto e = make(Expr::Op::IsNull);
+            e->negated = accept("NOT");
+            expect("NULL");
+            e->args.push_back(std::move(a));
+            return e;
+        }
+        bool negated = false;
+        if (peek().is("NOT") && (peek(1).is("IN") || peek(1).is("LIKE") || peek(1).is("BETWEEN"))) {
+            next();
+            negated = true;
+        }
+        if (accept("IN")) {
+            auto e = make(Expr::Op::In);
+            e->negated = negated;
+            e->args.push_back(std::move(a));
+            expectOp("(");
+            if (peek().is("SELECT")) {
+                e->query = select();
+            } else {
+                do
+                    e->args.push_back(expr());
+                while (acceptOp(","));
+            }
+            expectOp(")");
+            return e;
+        }
+        if (accept("LIKE")) {
+            auto e = binary(Expr::Op::Like, std::move(a), additive());
+            e->negated = negated;
+            return e;
+        }
+        if (accept("BETWEEN")) {
+            auto e = make(Expr::Op::Between);
+            e->negated = negated;
+            e->args.push_back(std::move(a));
+            e->args.push_back(additive());
+            expect("AND");
+            e->args.push_back(additive());
+            return e;
+        }
+        if (negated)
+            fail();
+        return a;
+    }
+
+    ExprP additive()
+    {
+        auto e = multiplicative();
+        while (peek().isOp("+") || peek().isOp("-")) {
+            std::string sym = next().text;
+            e = binary(Expr::Op::Arith, std::move(e), multiplicative(), sym);
+        }
+        return e;
+    }
+
+    ExprP multiplicative()
+    {
+        auto e = unary();
+        while (peek().isOp("*") || peek().isOp("/") || peek().isOp("%")) {
+            std::string sym = next().text;
+            e = binary(Expr::Op::Arith, std::move(e), unary(), sym);
+        }
+        return e;
+    }
+
+    ExprP unary()
+    {
+        if (acceptOp("-")) {
+            auto e = make(Expr::Op::Negate);
+            e->args.push_back(unary());
+            return e;
+        }
+        if (acceptOp("+"))
+            return unary();
+        return primary();
+    }
+
+    ExprP primary()
+    {
+        const Token& t = peek();
+        switch (t.type) {
+        case Token::Number: {
+            auto e = make(Expr::Op::Literal);
+            e->lit = parseNumber(next().text, false);
+            return e;
+        }
+        case Token::String: {
+            auto e = make(Expr::Op::Literal);
+            e->lit = Value::str(next().text);
+            return e;
+        }
+        case Token::Variable: {
+            const std::string name = next().text;
+            if (name.rfind("@@", 0) == 0) {
+                auto e = make(Expr::Op::Global);
+                e->name = name;
+                return e;
+            }
+            auto e = make(Expr::Op::Variable);
+            e->name = name;
+            return e;
+        }
+        case Token::Op:
+            if (t.text == "(") {
+                next();
+                if (peek().is("SELECT")) {
+                    auto e = make(Expr::Op::Subquery);
+                    e->query = select();
+                    expectOp(")");
+                    return e;
+                }
+                auto e = expr();
+                expectOp(")");
+                return e;
+            }
+            fail();
+        case Token::Ident:
+        case Token::QuotedIdent:
+            break;
+        case Token::End:
+            fail();
+        }
+        if (t.type == Token::Ident) {
+            if (t.is("NULL")) {
+                next();
+                return make(Expr::Op::NullLit);
+            }
+            if (t.is("EXISTS")) {
+                next();
+                expectOp("(");
+                auto e = make(Expr::Op::Exists);
+                e->query = select();
+                expectOp(")");
+                return e;
+            }
+            if (t.is("CASE"))
+                return caseExpr();
+            if (t.is("CAST") && peek(1).isOp("(")) {
+                next();
+                next();
+                auto e = make(Expr::Op::Func);
+                e->name = "CAST";
+                e->args.push_back(expr());
+                expect("AS");
+                e->castType = dataType();
+                e->hasElse = true; // marks a CAST
+                expectOp(")");
+                return e;
+            }
+            if (isReserved(t))
+                fail();
+        }
+        std::string name = next().text;
+        if (t.type == Token::Ident && peek().isOp("(")) {
+            next();
+            auto e = make(Expr::Op::Func);
+            e->name = name;
+            if (equalsNoCase(name, "COUNT") && peek().isOp("*")) {
+                next();
+                expectOp(")");
+                return make(Expr::Op::CountStar);
+            }
+            if (!peek().isOp(")")) {
+                do
+                    e->args.push_back(expr());
+                while (acceptOp(","));
+            }
+            expectOp(")");
+            return e;
+        }
+        auto e = make(Expr::Op::Column);
+        e->name = name;
+        while (peek().isOp(".")) {
+            next();
+            e->qualifier = e->name;
+            e->name = identifier();
+        }
+        return e;
+    }
+
+    ExprP caseExpr()
+    {
+        next();
+        auto e = make(Expr::Op::Case);
+        if (!peek().is("WHEN"))
+            e->args.push_back(expr());
+        else
+            e->args.push_back(nullptr);
+        if (!peek().is("WHEN"))
+            fail();
+        while (accept("WHEN")) {
+            e->args.push_back(expr());
+            expect("THEN");
+            e->args.push_back(expr());
+        }
+        if (accept("ELSE")) {
+            e->hasElse = true;
+            e->args.push_back(expr());
+        }
+        expect("END");
+        return e;
+    }
+
+    bool m_sawStatement = false;
+    std::string_view m_src;
+    std::vector<Token> m_toks;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+std::vector<StmtP> parseBatch(std::string_view source, bool quotedIdentifier)
+{
+    Parser p(source, quotedIdentifier);
+    return p.batch();
+}
+
+ExprP parseExpression(std::string_view source, bool quotedIdentifier)
+{
+    Parser p(source, quotedIdentifier);
+    return p.exprOnly();
+}
+
+} // namespace fondrest::tsql

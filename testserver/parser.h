@@ -1,0 +1,16 @@
+// Recursive-descent parser of the T-SQL subset. A syntax error anywhere in a
+// batch throws SqlError 102 before any statement runs, as on the server.
+#pragma once
+
+#include "ast.h"
+#include "lexer.h"
+
+#include <string_view>
+#include <vector>
+
+namespace fondrest::tsql {
+
+std::vector<StmtP> parseBatch(std::string_view source, bool quotedIdentifier);
+ExprP parseExpression(std::string_view source, bool quotedIdentifier);
+
+} // namespace fondrest::tsql

@@ -1,0 +1,80 @@
+// One database of the server, kept in SQLite: a table of objects (tables
+// and procedures with the settings they were created under), a table of
+// column definitions, and one SQLite table per user table whose columns are
+// c0..cN. Decimals are stored as integers scaled by the column's scale, so
+// amounts stay exact. Not thread-safe: the executor serialises access.
+#pragma once
+
+#include "ast.h"
+#include "value.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace fondrest::tsql {
+
+struct TableDef {
+    std::int64_t id = 0;
+    std::string name;
+    std::vector<ColumnDef> columns;
+
+    int findColumn(std::string_view name) const; // -1 when absent
+};
+
+struct ProcDef {
+    std::int64_t id = 0;
+    std::string name;
+    std::string text; // the whole CREATE PROCEDURE text
+    bool quotedIdentifier = true;
+    bool ansiNulls = true;
+};
+
+struct StoredRow {
+    std::int64_t rowid = 0;
+    std::vector<Value> values;
+};
+
+class Database {
+public:
+    // An empty path keeps the database in memory.
+    Database(std::string name, const std::string& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::string& name() const { return m_name; }
+    const TableDef* table(std::string_view name) const;
+    const ProcDef* procedure(std::string_view name) const;
+    bool objectExists(std::string_view name) const { return table(name) || procedure(name); }
+
+    void createTable(TableDef def);
+    void dropTable(std::string_view name);
+    void createProcedure(ProcDef def);
+    void dropProcedure(std::string_view name);
+
+    std::vector<StoredRow> scan(const TableDef& t) const;
+    void insert(const TableDef& t, const std::vector<Value>& values);
+    void update(const TableDef& t, std::int64_t rowid, const std::vector<Value>& values);
+    void remove(const TableDef& t, std::int64_t rowid);
+
+    void begin();
+    void commit();
+
+private:
+    void exec(const std::string& sql) const;
+    void load();
+    std::string tableSql(const TableDef& t) const { return "t" + std::to_string(t.id); }
+
+    std::string m_name;
+    sqlite3* m_db = nullptr;
+    std::map<std::string, std::unique_ptr<TableDef>> m_tables; // by folded name
+    std::map<std::string, std::unique_ptr<ProcDef>> m_procs;
+};
+
+} // namespace fondrest::tsql
