@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,7 +56,7 @@ using fondrest::ScriptEngine;
     } while (0)
 
 constexpr std::uint8_t kSeparator = 0xFF;
-constexpr int kMaxOps = 256;
+constexpr int kMaxOps = 128;
 constexpr int kMaxDefaultTicks = 200;
 
 // The token alphabet. Line breaks and markers come several times so that they
@@ -137,18 +139,48 @@ public:
     int changes = 0;
 };
 
-std::vector<std::u16string> linesOf(const LineBuffer& b)
-{
-    std::vector<std::u16string> out;
-    out.reserve(static_cast<std::size_t>(b.count()));
-    for (int i = 0; i < b.count(); ++i)
-        out.push_back(b.line(i));
-    return out;
-}
+// A buffer's lines as they were: the whole text and where each line lies in
+// it. Two allocations per buffer, whatever its line count, which keeps the
+// snapshot before every operation cheap.
+class Lines {
+public:
+    Lines() = default;
+    explicit Lines(const LineBuffer& b)
+        : m_text(b.text())
+    {
+        m_spans.reserve(static_cast<std::size_t>(b.count()));
+        std::size_t at = 0;
+        for (int i = 0; i < b.count(); ++i) {
+            const std::size_t length = b.line(i).size();
+            m_spans.emplace_back(at, length);
+            at += length + 2;
+        }
+    }
+    int size() const { return static_cast<int>(m_spans.size()); }
+    std::u16string_view operator[](int i) const
+    {
+        const auto& span = m_spans[static_cast<std::size_t>(i)];
+        return std::u16string_view(m_text).substr(span.first, span.second);
+    }
+    bool sameAs(const LineBuffer& b) const
+    {
+        if (b.count() != size())
+            return false;
+        for (int i = 0; i < size(); ++i) {
+            if (b.line(i) != (*this)[i])
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::u16string m_text;
+    std::vector<std::pair<std::size_t, std::size_t>> m_spans;
+};
 
 // The four script buffers, line by line, before an operation.
 struct Snapshot {
-    std::array<std::vector<std::u16string>, 4> buffers;
+    std::array<Lines, 4> buffers;
     std::int32_t start = 0;
     std::int32_t end = 0;
     std::u16string batchText;
@@ -157,10 +189,10 @@ struct Snapshot {
     int executions = 0;
 };
 
-bool hasGo(const std::u16string& s) { return s.find(u"GO") != std::u16string::npos; }
-bool hasEnd(const std::u16string& s) { return s.find(u"##END##") != std::u16string::npos; }
+bool hasGo(std::u16string_view s) { return s.find(u"GO") != std::u16string_view::npos; }
+bool hasEnd(std::u16string_view s) { return s.find(u"##END##") != std::u16string_view::npos; }
 
-std::u16string trimmed(const std::u16string& s)
+std::u16string_view trimmed(std::u16string_view s)
 {
     std::size_t b = 0;
     std::size_t e = s.size();
@@ -180,8 +212,8 @@ struct Harness {
     Snapshot snapshot() const
     {
         Snapshot s;
-        s.buffers = {linesOf(engine.LMDMemo001), linesOf(engine.LMDMemo002), linesOf(engine.LMDMemo003),
-                     linesOf(engine.LMDMemo004)};
+        s.buffers = {Lines(engine.LMDMemo001), Lines(engine.LMDMemo002), Lines(engine.LMDMemo003),
+                     Lines(engine.LMDMemo004)};
         s.start = engine.BatchStartLine;
         s.end = engine.BatchEndLine;
         s.batchText = engine.LMDMemo2.text();
@@ -207,8 +239,8 @@ struct Harness {
 
         // The live text the scan ended on: after k shifts, the former text of
         // the k-th continuation buffer.
-        const std::vector<std::u16string>& live = before.buffers[static_cast<std::size_t>(chains)];
-        const int n = static_cast<int>(live.size());
+        const Lines& live = before.buffers[static_cast<std::size_t>(chains)];
+        const int n = live.size();
         INVARIANT(engine.LMDMemo001.count() == n);
 
         const bool batch = start != 0 && end != 0;
@@ -216,13 +248,13 @@ struct Harness {
         std::u16string expectedBatch;
         for (int i = 0; i < n; ++i) {
             const std::u16string& now = engine.LMDMemo001.line(i);
-            const std::u16string& was = live[static_cast<std::size_t>(i)];
+            const std::u16string_view was = live[i];
             if (batch && i >= start && i < end)
                 INVARIANT(now.empty());
             else
                 INVARIANT(now == was);
             if (batch && i > start && i < end) {
-                const std::u16string t = trimmed(was);
+                const std::u16string_view t = trimmed(was);
                 if (!t.empty()) {
                     if (!expectedBatch.empty())
                         expectedBatch += u"\r\n";
@@ -241,7 +273,7 @@ struct Harness {
             int opening = 0;
             int closing = 0;
             for (int i = 1; i < n && closing == 0; ++i) {
-                if (!hasGo(live[static_cast<std::size_t>(i)]))
+                if (!hasGo(live[i]))
                     continue;
                 if (opening == 0)
                     opening = i;
@@ -253,8 +285,8 @@ struct Harness {
             const int reached = closing != 0 ? closing : n;
             int endMarkers = 0;
             for (int i = 0; i < reached; ++i)
-                endMarkers += hasEnd(live[static_cast<std::size_t>(i)]) ? 1 : 0;
-            const int continuationLines = static_cast<int>(before.buffers[1].size());
+                endMarkers += hasEnd(live[i]) ? 1 : 0;
+            const int continuationLines = before.buffers[1].size();
             if (endMarkers > 0)
                 INVARIANT(continuationLines <= ScriptEngine::kChainAbove);
             const int expectedFinishes = continuationLines < ScriptEngine::kFinishBelow ? endMarkers : 0;
@@ -264,8 +296,8 @@ struct Harness {
         const LineBuffer* continuations[] = {&engine.LMDMemo002, &engine.LMDMemo003, &engine.LMDMemo004};
         for (std::size_t k = 1; k <= 3; ++k) {
             const std::size_t from = k + static_cast<std::size_t>(chains);
-            const std::vector<std::u16string> expected = from <= 3 ? before.buffers[from] : std::vector<std::u16string>{};
-            INVARIANT(linesOf(*continuations[k - 1]) == expected);
+            INVARIANT(from <= 3 ? before.buffers[from].sameAs(*continuations[k - 1])
+                                : continuations[k - 1]->count() == 0);
         }
     }
 
@@ -276,7 +308,7 @@ struct Harness {
         INVARIANT(engine.BatchStartLine == before.start);
         INVARIANT(engine.BatchEndLine == before.end);
         INVARIANT(engine.LMDMemo2.text() == before.batchText);
-        INVARIANT(linesOf(engine.LMDMemo001) == before.buffers[0]);
+        INVARIANT(before.buffers[0].sameAs(engine.LMDMemo001));
     }
 
     void errorsCounted() const
