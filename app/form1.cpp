@@ -313,15 +313,24 @@ bool TForm1::showAtStart()
 {
     if (!FormShow())
         return false;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // Centred before it appears; once shown, again with the frame that the
+    // window system has added, so that the whole window stands centred.
+    centreOnScreen();
     show();
+    centreOnScreen();
     activateWindow();
     Button1->setFocus();
     return true;
+}
+
+void TForm1::centreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft()); // a window's position is that of its frame
 }
 
 bool TForm1::FormShow()

@@ -119,6 +119,7 @@ private:
     void arrangeTabOrder();
     void connectHandlers();
     void loadPayload();
+    void centreOnScreen();
 
     // Runs a handler; an error that escapes it goes to the error box.
     void guarded(const std::function<void()>& handler);

@@ -31,6 +31,7 @@ public:
         QStringList buttons;  // button captions, in the box's order
         QString defaultButton; // caption of the default button, if any
         bool applicationModal = false;
+        QRect frame; // where the box stood on the screen
         bool expected = true; // false: answered past the given list
     };
 
@@ -72,6 +73,7 @@ private:
         if (box->defaultButton())
             seen.defaultButton = box->defaultButton()->text();
         seen.applicationModal = box->windowModality() == Qt::ApplicationModal;
+        seen.frame = box->frameGeometry();
 
         QAbstractButton* press = nullptr;
         if (m_next < m_answers.size()) {

@@ -1,0 +1,149 @@
+// The application title, the notice, the error box and the guard around the
+// window's handlers.
+#include "window_fixture.h"
+
+#include "handler_guard.h"
+#include "message_boxes.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace fondrest::testing {
+namespace {
+
+TEST(ApplicationTitle, IsTheFileNameCutAtTheFirstFullStopAndLowered)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"/opt/x/Upgrade", "Upgrade"},
+        {"UPGRADE.EXE", "Upgrade"},
+        {"/usr/local/bin/UPGRADE.EXE", "Upgrade"},
+        {"my.prog.exe", "my"}, // the first letter keeps its case
+        {"/bin/setup", "setup"},
+        {"Upgrade", "Upgrade"},
+        {"/a.b/UpGrade", "Upgrade"}, // a full stop in a folder does not count
+        {"УСТАНОВКА.exe", "Установка"},
+        {".hidden", ""},
+        {"", ""},
+    };
+    for (const auto& [path, title] : rows)
+        EXPECT_EQ(app::applicationTitle(QString::fromUtf8(path)), QString::fromUtf8(title)) << path;
+
+    EXPECT_EQ(app::applicationTitle(), QStringLiteral("app_tests"));
+}
+
+TEST(ErrorBoxText, AppendsAFullStopAfterCharactersThatSortAfterIt)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"Cannot write the update log", "Cannot write the update log."},
+        {"Done.", "Done."},
+        {"Stop!", "Stop!"},     // '!' 0x21
+        {"(see log)", "(see log)"}, // ')' 0x29
+        {"a,", "a,"},           // ',' 0x2C
+        {"a-", "a-"},           // '-' 0x2D
+        {"a/", "a/."},          // '/' 0x2F
+        {"code 5", "code 5."},
+        {"trailing ", "trailing "},
+        {"Ошибка", "Ошибка."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : rows)
+        EXPECT_EQ(app::errorBoxText(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
+}
+
+TEST(MessageBoxes, NoticeIsCentredWithOneOkAndNoIcon)
+{
+    BoxAnswerer answers({QMessageBox::Ok});
+    app::showNotice(QStringLiteral("Oбновление установлено успешно."));
+
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    const BoxAnswerer::Box& box = answers.boxes()[0];
+    EXPECT_EQ(box.objectName, QString::fromLatin1(app::kNoticeBoxName));
+    EXPECT_EQ(box.caption, QStringLiteral("app_tests"));
+    EXPECT_EQ(box.text, QStringLiteral("Oбновление установлено успешно."));
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.buttons.size(), 1);
+    EXPECT_TRUE(box.applicationModal);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((box.frame.center() - screenCentre).manhattanLength(), 2);
+}
+
+TEST(MessageBoxes, ErrorBoxShowsTheMessageWithAStopIcon)
+{
+    BoxAnswerer answers({QMessageBox::Ok});
+    app::showErrorBox(QStringLiteral("Cannot write the update log: File too large"));
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    const BoxAnswerer::Box& box = answers.boxes()[0];
+    EXPECT_EQ(box.objectName, QString::fromLatin1(app::kErrorBoxName));
+    EXPECT_EQ(box.caption, QStringLiteral("app_tests"));
+    EXPECT_EQ(box.text, QStringLiteral("Cannot write the update log: File too large."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons.size(), 1);
+}
+
+TEST(HandlerGuard, ShowsWhateverEscapesAndStopsTheHandlerThere)
+{
+    struct NotAnException {};
+    struct Row {
+        const char* name;
+        std::function<void()> fail;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"std::exception", [] { throw std::runtime_error("boom"); }, QStringLiteral("boom.")},
+        {"I/O error", [] { throw IoError("The update log is not open"); }, QStringLiteral("The update log is not open.")},
+        {"anything else", [] { throw NotAnException{}; }, QStringLiteral("Неизвестная ошибка.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoxAnswerer answers({QMessageBox::Ok});
+        bool reachedEnd = false;
+        app::runGuarded([&] {
+            row.fail();
+            reachedEnd = true;
+        });
+        EXPECT_FALSE(reachedEnd);
+        ASSERT_EQ(answers.boxes().size(), 1u);
+        EXPECT_EQ(answers.boxes()[0].objectName, QString::fromLatin1(app::kErrorBoxName));
+        EXPECT_EQ(answers.boxes()[0].text, row.shown);
+    }
+
+    BoxAnswerer none;
+    bool ran = false;
+    app::runGuarded([&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(none.boxes().empty());
+}
+
+using WindowGuardTest = WindowTest;
+
+TEST_F(WindowGuardTest, ErrorInAHandlerLeavesTheWindowAndTheRunningTimer)
+{
+    // Developer button "2" during a run: the batch fails and its log entry
+    // cannot be written because no log is open.
+    showReady();
+    query.failWhen = [](const std::string&) { return true; };
+    form->engine().LMDMemo2.setText(u"select 1");
+    form->setTimerEnabled(true);
+
+    BoxAnswerer answers({QMessageBox::Ok});
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+
+    ASSERT_EQ(answers.boxes().size(), 1u);
+    EXPECT_EQ(answers.boxes()[0].objectName, QString::fromLatin1(app::kErrorBoxName));
+    EXPECT_EQ(answers.boxes()[0].text, QStringLiteral("The update log is not open."));
+    EXPECT_EQ(answers.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(query.executed, std::vector<std::string>{"select 1"});
+    EXPECT_EQ(form->engine().ErrorCount, 1);
+    EXPECT_TRUE(form->LabelerrorCount->isVisible());
+}
+
+} // namespace
+} // namespace fondrest::testing

@@ -1,0 +1,187 @@
+// The window as the engine's view of a run: progress bar, labels, buffer
+// views, the run timer, and a short run driven by Timer1 from start to result.
+#include "window_fixture.h"
+
+#include "message_boxes.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace fondrest::testing {
+namespace {
+
+using RunViewTest = WindowTest;
+
+TEST_F(RunViewTest, ProgressPositionIsClampedToTheRange)
+{
+    struct Row {
+        const char* name;
+        int max;
+        int pos;
+        int laterMax; // 0: the maximum is not changed again
+        int value;
+        int barMax;
+    };
+    const Row rows[] = {
+        {"a position past the maximum stands full", 100, 150, 0, 100, 100},
+        {"a negative position stands empty", 100, -5, 0, 0, 100},
+        {"tick 38: 4016 against a maximum of 14", 14, 4016, 0, 14, 14},
+        {"a maximum that drops below the position leaves the bar full", 4027, 4016, 14, 14, 14},
+        {"a raised maximum keeps the position", 14, 14, 100, 14, 100},
+        {"completion after a full bar over 4027 lines", 4027, 4027, 100, 100, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeForm(quickConfig());
+        form->setProgressMax(row.max);
+        form->setProgressPos(row.pos);
+        if (row.laterMax)
+            form->setProgressMax(row.laterMax);
+        EXPECT_EQ(form->ProgressBar1->value(), row.value);
+        EXPECT_EQ(form->ProgressBar1->maximum(), row.barMax);
+        EXPECT_EQ(form->progressMax(), row.barMax);
+    }
+}
+
+TEST_F(RunViewTest, LabelsShowWhatTheEngineSets)
+{
+    form->setActionText(u"Обновление таблиц...");
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("Обновление таблиц..."));
+    EXPECT_GE(form->Label3->width(), form->Label3->fontMetrics().horizontalAdvance(form->Label3->text()));
+
+    form->setLabel6Colour(kRed);
+    EXPECT_EQ(form->Label6->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    form->setLabel6Colour(kBlack);
+    EXPECT_EQ(form->Label6->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+
+    form->setLineLabels(4, 8);
+    EXPECT_EQ(form->LN1lb->text(), QStringLiteral("4"));
+    EXPECT_EQ(form->LN2lb->text(), QStringLiteral("8"));
+
+    EXPECT_EQ(form->errorCountCaption(), u"0");
+    form->showErrorCount(2);
+    EXPECT_EQ(form->LabelerrorCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(form->errorCountCaption(), u"2");
+    EXPECT_FALSE(form->LabelerrorCount->isHidden());
+    EXPECT_FALSE(form->Label13->isHidden());
+
+    form->Button4->setEnabled(false);
+    form->offerClose();
+    EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(form->Button4->isEnabled());
+}
+
+TEST_F(RunViewTest, TimerEnableDoesNotRestartARunningTimer)
+{
+    form->setTimerEnabled(true);
+    ASSERT_TRUE(form->Timer1->isActive());
+    const int timerId = form->Timer1->timerId();
+    form->setTimerEnabled(true);
+    EXPECT_EQ(form->Timer1->timerId(), timerId);
+    form->setTimerEnabled(false);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(RunViewTest, BufferViewsFollowTheEngineBuffers)
+{
+    ScriptEngine& engine = form->engine();
+    const QString continuation = QString::fromStdU16String(engine.LMDMemo002.text());
+
+    // Moving the continuation text in empties three buffers and turns them red.
+    engine.ChainBuffers();
+    QCoreApplication::processEvents();
+    EXPECT_NE(form->LMDMemo001->palette().color(QPalette::Base), QColor(Qt::red));
+    for (QPlainTextEdit* view : {form->LMDMemo002, form->LMDMemo003, form->LMDMemo004}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        EXPECT_EQ(view->palette().color(QPalette::Base), QColor(Qt::red));
+        EXPECT_TRUE(view->toPlainText().isEmpty());
+    }
+    EXPECT_EQ(form->LMDMemo001->toPlainText(), QString(continuation).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_NE(form->LMDMemo2->palette().color(QPalette::Base), QColor(Qt::red));
+
+    // Hundreds of changes in one step reach the view as one refresh.
+    QSignalSpy refreshed(form->LMDMemo001, &QPlainTextEdit::textChanged);
+    for (int i = 0; i < engine.LMDMemo001.count(); ++i)
+        engine.LMDMemo001.replaceLine(i, u"");
+    for (int i = 0; i < 200; ++i)
+        engine.LMDMemo2.appendLine(u"line");
+    QCoreApplication::processEvents();
+    EXPECT_GE(refreshed.count(), 1);
+    EXPECT_LE(refreshed.count(), 2);
+    EXPECT_EQ(form->LMDMemo001->toPlainText(), QString(13, u'\n'));
+    EXPECT_EQ(form->LMDMemo2->document()->blockCount(), 200);
+}
+
+// A two-batch script run by Timer1 to its result, with the program's own
+// engine and window; only the query is a stand-in.
+TEST_F(RunViewTest, Timer1RunsTheScriptToItsResult)
+{
+    struct Row {
+        const char* name;
+        bool failBatches;
+        QString notice;
+        QString label3;
+        int progress;
+    };
+    const Row rows[] = {
+        {"no batch fails", false, QStringLiteral("Oбновление установлено успешно."),
+         QStringLiteral("Oбновление установлено успешно."), 100},
+        {"a batch fails", true,
+         QStringLiteral("Oбновление не установлено! Перезагрузите компьютер. Попробуйте установить обновление заново."),
+         QStringLiteral("Oбновление данных..."), 7},
+    };
+    const auto logPath = std::filesystem::temp_directory_path() / "fondrest-app-tests-upgrade.log";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FormConfig config = quickConfig();
+        config.timerIntervalMs = 10;
+        query = FakeQuery{};
+        query.failWhen = [&](const std::string&) { return row.failBatches; };
+        makeForm(config);
+        showReady();
+
+        ScriptEngine& engine = form->engine();
+        engine.LMDMemo001.setText(u"-- header\r\nGO\r\nselect 1\r\nGO\r\n  select 2  \r\nGO\r\n##END##");
+        engine.LMDMemo002.clear();
+        engine.LogFile.create(logPath);
+        form->setProgressMax(engine.LMDMemo001.count());
+        form->Button1->setEnabled(false);
+        form->Button4->setEnabled(false);
+
+        BoxAnswerer answers({QMessageBox::Ok});
+        form->setTimerEnabled(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Button4->isEnabled(); }, 10000));
+
+        EXPECT_EQ(query.executed, (std::vector<std::string>{"select 1", "select 2"}));
+        EXPECT_FALSE(form->Timer1->isActive());
+        EXPECT_FALSE(engine.LogFile.isOpen());
+        ASSERT_EQ(answers.boxes().size(), 1u);
+        EXPECT_EQ(answers.boxes()[0].objectName, QString::fromLatin1(app::kNoticeBoxName));
+        EXPECT_EQ(answers.boxes()[0].text, row.notice);
+        EXPECT_EQ(answers.boxes()[0].caption, QStringLiteral("app_tests"));
+        EXPECT_EQ(form->Label3->text(), row.label3);
+        EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
+        EXPECT_FALSE(form->Button1->isEnabled());
+        EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+        EXPECT_EQ(form->ProgressBar1->value(), row.progress);
+        EXPECT_EQ(form->Label13->isVisible(), row.failBatches);
+        EXPECT_EQ(form->LabelerrorCount->isVisible(), row.failBatches);
+        EXPECT_EQ(form->LabelerrorCount->text(), row.failBatches ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_EQ(form->LN1lb->text(), QStringLiteral("3")); // as the scan before the last one left them
+        EXPECT_EQ(form->LN2lb->text(), QStringLiteral("5"));
+
+        QFile log(QString::fromStdString(logPath.string()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll(), row.failBatches ? QByteArray("\r\nERROR\r\nselect 1\r\n\r\nERROR\r\nselect 2\r\n")
+                                                 : QByteArray());
+    }
+    std::filesystem::remove(logPath);
+}
+
+} // namespace
+} // namespace fondrest::testing
