@@ -144,6 +144,12 @@ void Connection::connect()
         throw;
     }
 
+    if (connectionString.size() > 32767) {
+        wipe(login.password);
+        wipe(connectionString);
+        throw Error("cannot connect: the connection settings are too long");
+    }
+
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &dbc))) {
         wipe(login.password);
@@ -159,9 +165,12 @@ void Connection::connect()
     if (!SQL_SUCCEEDED(rc)) {
         const auto records = odbc::diagnostics(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        const std::u16string secret = login.password;
-        wipe(login.password);
-        odbc::raise(records, "cannot connect to the server", secret);
+        try {
+            odbc::raise(records, "cannot connect to the server", login.password);
+        } catch (...) {
+            wipe(login.password);
+            throw;
+        }
     }
     wipe(login.password);
 

@@ -78,7 +78,7 @@ void Query::open()
 {
     if (m_active)
         return;
-    if (!run())
+    if (m_sql.empty() || !run())
         throw Error(m_name + ": the query returned no result set");
 }
 

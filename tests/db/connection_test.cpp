@@ -279,6 +279,14 @@ TEST(DbQuery, FieldAsText)
         EXPECT_STREQ(e.what(), "sprRashWinVerQ: Field 'EditName1' not found");
     }
 
+    // open() needs a result set.
+    for (const char* sql : {"PRINT 'no rows here'", ""}) {
+        q.close();
+        q.setSql(sql);
+        EXPECT_THROW(q.open(), Error) << sql;
+        EXPECT_FALSE(q.isActive()) << sql;
+    }
+
     // A missing table: the server's error, its number kept.
     q.close();
     q.setSql("select * from nosuch");
@@ -359,6 +367,20 @@ TEST(DbQuery, LockTimeoutIsInForce)
     }
     // Waited for the connection's lock timeout, not for ever.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// A server that accepts the connection and never answers: the connect gives
+// up after the login timeout instead of hanging.
+TEST(DbConnection, SilentServerFailsAfterTheLoginTimeout)
+{
+    TestServer server({"--silent"});
+    Connection c;
+    configure(c, server);
+    const auto start = std::chrono::steady_clock::now();
+    expectConnectFails(c, 0, "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(Connection::kLoginTimeoutSeconds - 1));
+    EXPECT_LT(waited, std::chrono::seconds(Connection::kLoginTimeoutSeconds * 4));
 }
 
 TEST(DbQuery, ABrokenConnectionIsAnError)
