@@ -764,7 +764,7 @@ void Executor::execInsert(const Stmt& s, Frame& frame)
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         if (!t.columns[i].identity)
             continue;
-        for (const auto& r : db().scan(t))
+        for (const auto& r : *db().scan(t))
             nextIdentity = std::max(nextIdentity, r.values[i].i);
     }
     std::vector<std::vector<Value>> rows;
@@ -813,7 +813,7 @@ void Executor::execUpdate(const Stmt& s, Frame& frame)
     }
     const auto stored = db().scan(t);
     std::vector<std::pair<std::int64_t, std::vector<Value>>> changes;
-    for (const auto& r : stored) {
+    for (const auto& r : *stored) {
         Scope scope{&t, t.name, &r.values, nullptr};
         if (s.where && !truth(eval(*s.where, frame, &scope)))
             continue;
@@ -840,7 +840,7 @@ void Executor::execDelete(const Stmt& s, Frame& frame)
     const TableDef& t = openTable(s.name);
     const auto stored = db().scan(t);
     std::vector<std::int64_t> victims;
-    for (const auto& r : stored) {
+    for (const auto& r : *stored) {
         Scope scope{&t, t.name, &r.values, nullptr};
         if (s.where && !truth(eval(*s.where, frame, &scope)))
             continue;
@@ -882,7 +882,7 @@ Executor::Result Executor::query(const Select& q, Frame& frame, const Scope* out
 {
     Result res;
     const TableDef* t = nullptr;
-    std::vector<StoredRow> stored;
+    std::shared_ptr<const std::vector<StoredRow>> stored;
     if (q.hasFrom) {
         t = &openTable(q.from.name);
         stored = db().scan(*t);
@@ -924,7 +924,7 @@ Executor::Result Executor::query(const Select& q, Frame& frame, const Scope* out
     std::vector<const std::vector<Value>*> matching;
     static const std::vector<Value> kNoRow;
     if (t) {
-        for (const auto& r : stored) {
+        for (const auto& r : *stored) {
             Scope scope{t, alias, &r.values, outer};
             if (q.where && !truth(eval(*q.where, frame, &scope)))
                 continue;

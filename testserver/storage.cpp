@@ -66,10 +66,13 @@ void bindValue(Statement& st, int i, const Value& v, const SqlType& type)
 
 int TableDef::findColumn(std::string_view n) const
 {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (equalsNoCase(columns[i].name, n))
-            return static_cast<int>(i);
-    return -1;
+    if (m_index.size() != columns.size()) {
+        m_index.clear();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            m_index.emplace(foldCase(columns[i].name), static_cast<int>(i));
+    }
+    const auto it = m_index.find(foldCase(n));
+    return it == m_index.end() ? -1 : it->second;
 }
 
 Database::Database(std::string name, const std::string& path) : m_name(std::move(name))
@@ -192,6 +195,7 @@ void Database::dropTable(std::string_view name)
     const TableDef* t = table(name);
     if (!t)
         return;
+    m_rowCache.erase(t->id);
     exec("DROP TABLE " + tableSql(*t));
     exec("DELETE FROM columns WHERE obj = " + std::to_string(t->id));
     exec("DELETE FROM objects WHERE id = " + std::to_string(t->id));
@@ -220,9 +224,12 @@ void Database::dropProcedure(std::string_view name)
     m_procs.erase(foldCase(name));
 }
 
-std::vector<StoredRow> Database::scan(const TableDef& t) const
+std::shared_ptr<const std::vector<StoredRow>> Database::scan(const TableDef& t) const
 {
-    std::vector<StoredRow> rows;
+    if (auto it = m_rowCache.find(t.id); it != m_rowCache.end())
+        return it->second;
+    auto result = std::make_shared<std::vector<StoredRow>>();
+    auto& rows = *result;
     std::string sql = "SELECT rowid";
     for (std::size_t i = 0; i < t.columns.size(); ++i)
         sql += ", c" + std::to_string(i);
@@ -245,11 +252,13 @@ std::vector<StoredRow> Database::scan(const TableDef& t) const
         }
         rows.push_back(std::move(r));
     }
-    return rows;
+    m_rowCache[t.id] = result;
+    return result;
 }
 
 void Database::insert(const TableDef& t, const std::vector<Value>& values)
 {
+    m_rowCache.erase(t.id);
     std::string sql = "INSERT INTO " + tableSql(t) + " VALUES (";
     for (std::size_t i = 0; i < t.columns.size(); ++i)
         sql += i ? ", ?" : "?";
@@ -261,6 +270,7 @@ void Database::insert(const TableDef& t, const std::vector<Value>& values)
 
 void Database::update(const TableDef& t, std::int64_t rowid, const std::vector<Value>& values)
 {
+    m_rowCache.erase(t.id);
     std::string sql = "UPDATE " + tableSql(t) + " SET ";
     for (std::size_t i = 0; i < t.columns.size(); ++i)
         sql += (i ? ", c" : "c") + std::to_string(i) + " = ?";
@@ -274,6 +284,7 @@ void Database::update(const TableDef& t, std::int64_t rowid, const std::vector<V
 
 void Database::remove(const TableDef& t, std::int64_t rowid)
 {
+    m_rowCache.erase(t.id);
     Statement st(m_db, "DELETE FROM " + tableSql(t) + " WHERE rowid = ?");
     st.bind(1, rowid);
     st.step();

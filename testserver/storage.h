@@ -25,6 +25,9 @@ struct TableDef {
     std::vector<ColumnDef> columns;
 
     int findColumn(std::string_view name) const; // -1 when absent
+
+private:
+    mutable std::map<std::string, int> m_index; // folded name -> position, built on first use
 };
 
 struct ProcDef {
@@ -58,7 +61,8 @@ public:
     void createProcedure(ProcDef def);
     void dropProcedure(std::string_view name);
 
-    std::vector<StoredRow> scan(const TableDef& t) const;
+    // The rows in insertion order; kept in memory until the table changes.
+    std::shared_ptr<const std::vector<StoredRow>> scan(const TableDef& t) const;
     void insert(const TableDef& t, const std::vector<Value>& values);
     void update(const TableDef& t, std::int64_t rowid, const std::vector<Value>& values);
     void remove(const TableDef& t, std::int64_t rowid);
@@ -75,6 +79,7 @@ private:
     sqlite3* m_db = nullptr;
     std::map<std::string, std::unique_ptr<TableDef>> m_tables; // by folded name
     std::map<std::string, std::unique_ptr<ProcDef>> m_procs;
+    mutable std::map<std::int64_t, std::shared_ptr<const std::vector<StoredRow>>> m_rowCache;
 };
 
 } // namespace fondrest::tsql
