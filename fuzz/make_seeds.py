@@ -122,6 +122,10 @@ SETTINGS = {
     "lone_cr": b"Server Name=a\rb\r\nPassword=\r\r\n\r",
     "empty": b"",
     "short_lines": settings("Server Name=", "Password=", "User Name", "Database Name="),
+    # A CR inside a key is not part of the line, so the key is still found.
+    "cr_inside_key": b"Serv\rer Name=host\r\nPass\rword=pw\n",
+    # A line longer than the reader's pieces, with a key across the edge.
+    "long_line": settings("Password=pw" + "x" * 4080 + "Server Name=far", "User Name=u"),
 }
 
 

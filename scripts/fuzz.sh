@@ -30,5 +30,8 @@ work="$build/fuzz-work/$target"
 artifacts="$build/fuzz-artifacts/$target"
 mkdir -p "$work" "$artifacts"
 echo "Fuzzing $target for $seconds s (working corpus $work, seeds fuzz/corpus/$target)"
-nice -n 10 "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+# Settings files get longer inputs: lines longer than the reader's pieces.
+max_len=4096
+[ "$target" = fuzz_settings ] && max_len=20000
+nice -n 10 "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" "$work" "fuzz/corpus/$target"
