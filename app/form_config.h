@@ -1,20 +1,15 @@
 #pragma once
 
 #include "script_engine.h"
+#include "settings_file.h"
 
 #include <filesystem>
 
-// TODO(settings): replace with defaultSettingsPath() from settings_file.h once
-// that header is in place.
-inline std::filesystem::path defaultSettingsPath()
-{
-    return "/c/zorak/zorak.dll";
-}
-
 // What the window takes from outside. The program always uses the defaults;
-// tests shorten the pauses and the timer interval.
+// tests shorten the pauses and the timer interval and name their own
+// settings file.
 struct FormConfig {
     fondrest::Pauses pauses;
     int timerIntervalMs = 2000;
-    std::filesystem::path settingsPath = defaultSettingsPath();
+    std::filesystem::path settingsPath = fondrest::defaultSettingsPath();
 };

@@ -161,7 +161,15 @@ TEST_F(LayoutTest, FontsColoursAndHiddenFields)
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), quickConfig().timerIntervalMs);
-    EXPECT_EQ(TForm1(query).Timer1->interval(), 2000); // the program's own setting
+    // The program's own settings.
+    TForm1 program(query);
+    EXPECT_EQ(program.Timer1->interval(), 2000);
+    EXPECT_EQ(program.config().settingsPath, defaultSettingsPath());
+    const Pauses& pauses = program.engine().pauses();
+    EXPECT_EQ(pauses.beforeConnect, 1000);
+    EXPECT_EQ(pauses.afterScan, 500);
+    EXPECT_EQ(pauses.afterFailedBatch, 1000);
+    EXPECT_EQ(pauses.afterChain, 1500);
 }
 
 TEST_F(LayoutTest, PicturesAreTheShippedArtwork)
