@@ -44,6 +44,10 @@ ServerAddress parseServerName(std::u16string_view name)
 {
     ServerAddress address;
     std::u16string_view rest = name;
+    // The TCP protocol prefix that SQL Server tools accept ("tcp:host,1433").
+    if (rest.size() >= 4 && (rest[0] == u't' || rest[0] == u'T') && (rest[1] == u'c' || rest[1] == u'C')
+        && (rest[2] == u'p' || rest[2] == u'P') && rest[3] == u':')
+        rest.remove_prefix(4);
 
     if (const auto comma = rest.rfind(u','); comma != std::u16string_view::npos) {
         address.port = parsePort(rest.substr(comma + 1));

@@ -29,6 +29,8 @@ TEST(ServerName, NamesAsAdministratorsWriteThem)
         {u"(local)\\FOND", u"127.0.0.1", 0, u"FOND"},
         {u"dbhost\\FOND,1501", u"dbhost", 1501, u"FOND"},
         {u"сервер", u"сервер", 1433, u""},
+        {u"tcp:dbhost,1500", u"dbhost", 1500, u""},
+        {u"TCP:.", u"127.0.0.1", 1433, u""},
     };
     for (const auto& c : cases) {
         const ServerAddress a = parseServerName(c.name);
