@@ -1329,7 +1329,19 @@ Value Executor::evalFunc(const Expr& e, Frame& frame, const Scope* scope, AggRow
     }
     if (n == "isnull") {
         need(2, 2);
-        return a[0].isNull() ? a[1] : a[0];
+        if (!a[0].isNull())
+            return a[0];
+        // The replacement takes the type of the checked column.
+        if (e.args[0]->op == Expr::Op::Column) {
+            for (const Scope* s = scope; s; s = s->outer) {
+                if (!s->table || !s->row)
+                    continue;
+                const int idx = s->table->findColumn(e.args[0]->name);
+                if (idx >= 0)
+                    return coerce(a[1], s->table->columns[static_cast<std::size_t>(idx)].type);
+            }
+        }
+        return a[1];
     }
     if (n == "coalesce") {
         for (const auto& v : a)

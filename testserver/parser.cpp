@@ -393,6 +393,26 @@ private:
         } else {
             fail();
         }
+        // QUOTED_IDENTIFIER acts while the batch is read: the rest of the
+        // batch is read again under the new setting.
+        bool quoted = equalsNoCase(s.option, "QUOTED_IDENTIFIER");
+        for (const auto& o : s.columns)
+            quoted = quoted || equalsNoCase(o, "QUOTED_IDENTIFIER");
+        if (quoted && (equalsNoCase(s.optionValue, "ON") || equalsNoCase(s.optionValue, "OFF")))
+            retokenize(equalsNoCase(s.optionValue, "ON"));
+    }
+
+    void retokenize(bool quotedIdentifier)
+    {
+        const std::size_t from = peek().offset;
+        const int line = peek().line;
+        auto rest = tokenize(m_src.substr(from), quotedIdentifier);
+        m_toks.resize(m_pos);
+        for (auto& t : rest) {
+            t.offset += from;
+            t.line += line - 1;
+            m_toks.push_back(std::move(t));
+        }
     }
 
     void exec(Stmt& s)

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "login.h"
+#include "parser.h"
 #include "tokens.h"
 #include "wire.h"
 
@@ -178,6 +179,19 @@ tsql::Value readRpcValue(tds::ByteReader& r)
         if (wide)
             return Value::str(tds::utf16leToUtf8(bytes.data(), bytes.size()));
         return Value::str(cp1251ToUtf8(bytes.data(), bytes.size()));
+    }
+    case 0x63: // NTEXT
+    case 0x23: // TEXT
+    {
+        r.u32le();
+        r.skip(5); // collation
+        const std::uint32_t len = r.u32le();
+        if (len == 0xFFFFFFFFu)
+            return Value::null();
+        const std::uint8_t* p = r.bytes(len);
+        if (type == 0x63)
+            return Value::str(tds::utf16leToUtf8(p, len));
+        return Value::str(cp1251ToUtf8(p, len));
     }
     default:
         throw Unsupported{"parameter type 0x" + [&] {
@@ -540,9 +554,23 @@ void Server::serve(int fd, int connId)
                     continue;
                 }
                 m_transcript.record("rpc", connId, params[0].second.s);
+                // Values without a name take the names of the definitions
+                // ("@P1 INT,@P2 VARCHAR(20)") in order.
+                std::vector<std::string> declared;
+                if (params.size() > 1 && params[1].second.kind == tsql::Kind::Str && !params[1].second.s.empty()) {
+                    try {
+                        for (const auto& st : tsql::parseBatch("DECLARE " + params[1].second.s, true))
+                            for (const auto& a : st->assigns)
+                                declared.push_back(a.first);
+                    } catch (const tsql::SqlError&) {
+                    }
+                }
                 std::vector<std::pair<std::string, tsql::Value>> values;
-                for (std::size_t i = 2; i < params.size(); ++i)
+                for (std::size_t i = 2; i < params.size(); ++i) {
                     values.push_back(params[i]);
+                    if (values.back().first.empty() && i - 2 < declared.size())
+                        values.back().first = declared[i - 2];
+                }
                 failed = ex.runExecuteSql(params[0].second.s, values);
                 out.done(tds::kDone, failed ? tds::kDoneError : tds::kDoneFinal, 0, 0);
             } else {
