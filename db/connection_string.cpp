@@ -1,19 +1,31 @@
 // Connection strings for the three drivers.
 //
-// The driver manager (unixODBC) and the Microsoft drivers read a braced value
-// up to the first "}" that is not doubled, and read "}}" as one "}". The
-// FreeTDS driver of this platform (1.3) reads a braced value up to the first
-// "};" and keeps every "}" as it stands, so for it a doubled "}" would reach
-// the server doubled, and a value holding "};" would end early and let the
-// rest be read as further attributes. For FreeTDS a value is therefore
-// braced only when it holds no "}" at all (both readers then agree); a value
-// with a "}" is written unbraced, which both read up to the next ";", and
-// only when it holds no ";", does not start with "{" and is plain ASCII (the
-// driver manager narrows wide text by dropping the high byte, so "л",
-// U+043B, would turn into ";" for it). Any other value is refused.
+// Two programs read the string we hand over: the driver manager (unixODBC),
+// which looks for the driver to load and for its own keywords, and the
+// driver. The driver manager and the Microsoft drivers read the standard
+// braced form ("{...}" with every "}" doubled). The FreeTDS driver of this
+// platform (1.3) does not: it reads a braced value up to the first "};" and
+// keeps "}}" as two characters, so the standard form would send a different
+// password, and a value holding "};" would let its rest be read as further
+// attributes.
+//
+// So for FreeTDS a value is written in the first of these forms that fits:
+// braced when it holds no "}" (every reader agrees); unbraced when it holds
+// a "}" but no ";", starts with no "{" and is plain ASCII (every reader reads
+// up to the next ";"); braced as it stands when it holds no "};" (what
+// FreeTDS 1.3 reads back exactly). Whatever the forms, the finished string
+// is then read back with a model of each reader: the driver must find
+// exactly the intended attributes, and the driver manager must find our
+// driver and none of its own keywords, also when it narrows the wide string
+// by dropping high bytes ("л", U+043B, would become ";"). A string that
+// fails is not used: the connect fails, naming the attribute but never
+// quoting the value.
 #include "connection_string.h"
 
+#include "connection_string_readers.h"
 #include "error.h"
+
+#include <algorithm>
 
 namespace fondrest::db {
 
@@ -30,31 +42,69 @@ constexpr DriverEntry kDrivers[] = {
     {DriverKind::FreeTds, u"FreeTDS"},
 };
 
-std::optional<std::u16string> freeTdsValue(std::u16string_view value)
+bool plainAscii(std::u16string_view value)
 {
-    if (value.find(u'}') == std::u16string_view::npos)
-        return bracedValue(value);
-    if (value.front() == u'{')
-        return std::nullopt;
-    for (char16_t c : value) {
-        if (c < 0x20 || c > 0x7E || c == u';')
-            return std::nullopt;
-    }
-    return std::u16string(value);
+    return std::all_of(value.begin(), value.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-void append(std::u16string& out, DriverKind driver, std::u16string_view keyword, std::u16string_view value,
-            const char* what)
+std::optional<std::u16string> freeTdsValue(std::u16string_view value)
 {
-    const auto placed = driver == DriverKind::FreeTds ? freeTdsValue(value) : bracedValue(value);
-    if (!placed)
-        throw Error(std::string("cannot connect: the ") + what
-                    + " holds a character that cannot be passed to the SQL Server driver");
-    out.append(keyword);
-    out += u'=';
-    out += *placed;
-    out += u';';
+    if (value.find(u'\0') != std::u16string_view::npos)
+        return std::nullopt;
+    if (value.find(u'}') == std::u16string_view::npos)
+        return u"{" + std::u16string(value) + u"}";
+    if (value.front() != u'{' && value.find(u';') == std::u16string_view::npos && plainAscii(value))
+        return std::u16string(value);
+    if (value.find(u"};") == std::u16string_view::npos)
+        return u"{" + std::u16string(value) + u"}";
+    return std::nullopt;
 }
+
+std::u16string upper(std::u16string_view s)
+{
+    std::u16string out(s);
+    for (auto& c : out) {
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - 0x20);
+    }
+    return out;
+}
+
+bool sameAttributes(const readers::Attributes& a, const readers::Attributes& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i].first) != upper(b[i].first) || a[i].second != b[i].second)
+            return false;
+    }
+    return true;
+}
+
+// The driver manager must load our driver and take nothing else from the
+// string for itself.
+bool driverManagerAgrees(std::u16string_view s, const std::u16string& driver)
+{
+    static const std::u16string own[] = {u"DSN", u"FILEDSN", u"SAVEFILE", u"DMENVATTR", u"DMCONNATTR", u"DMSTMTATTR"};
+    int drivers = 0;
+    for (const auto& [key, value] : readers::driverManager(s)) {
+        const std::u16string k = upper(key);
+        if (k == u"DRIVER") {
+            if (value != driver)
+                return false;
+            ++drivers;
+        } else if (std::find(std::begin(own), std::end(own), k) != std::end(own)) {
+            return false;
+        }
+    }
+    return drivers == 1;
+}
+
+struct Part {
+    std::u16string keyword;
+    std::u16string value;
+    const char* what; // names the attribute in an error; null: a fixed value
+};
 
 std::u16string toU16(int number)
 {
@@ -102,48 +152,84 @@ std::optional<std::u16string> bracedValue(std::u16string_view value)
 
 std::u16string buildConnectionString(DriverKind driver, const ServerAddress& server, const LoginValues& login)
 {
-    std::u16string out = u"DRIVER={" + driverName(driver) + u"};";
-
-    if (driver == DriverKind::FreeTds) {
-        if (server.port != 0) {
-            append(out, driver, u"SERVER", server.host, "server name");
-            out += u"PORT=" + toU16(server.port) + u";";
-        } else {
-            append(out, driver, u"SERVER", server.host + u"\\" + server.instance, "server name");
-        }
-    } else {
-        std::u16string target = server.host;
-        if (server.port != 0)
-            target = u"tcp:" + server.host + u"," + toU16(server.port);
-        else
-            target += u"\\" + server.instance;
-        append(out, driver, u"SERVER", target, "server name");
-    }
-
-    if (!login.database.empty())
-        append(out, driver, u"DATABASE", login.database, "database name");
-
-    const bool defaultLogin = login.userName.empty() && login.password.empty();
-    append(out, driver, u"UID", defaultLogin ? std::u16string(u"sa") : login.userName, "user name");
-    append(out, driver, u"PWD", login.password, "password");
-
+    const bool freeTds = driver == DriverKind::FreeTds;
+    std::vector<Part> parts;
+    parts.push_back({u"DRIVER", driverName(driver), nullptr});
+    // Fixed options come first, so that no misreading of a value from
+    // outside could swallow them.
     switch (driver) {
     case DriverKind::FreeTds:
         // An explicit protocol version: with "auto" a failed connect is
         // retried with an old login that can hang far past the login
         // timeout. An explicit client character set: otherwise the driver
         // follows the process locale, which the window's toolkit changes.
-        out += u"TDS_Version=7.4;ClientCharset=CP1251;";
+        parts.push_back({u"TDS_Version", u"7.4", nullptr});
+        parts.push_back({u"ClientCharset", u"CP1251", nullptr});
         break;
     case DriverKind::MsOdbc18:
         // Version 18 demands encryption with a trusted certificate by
         // default, which an office server rarely has; encrypt when the
         // server asks for it, as version 17 and FreeTDS do.
-        out += u"Encrypt=Optional;";
+        parts.push_back({u"Encrypt", u"Optional", nullptr});
         break;
     case DriverKind::MsOdbc17:
         break;
     }
+
+    if (freeTds) {
+        if (server.port != 0) {
+            parts.push_back({u"SERVER", server.host, "server name"});
+            parts.push_back({u"PORT", toU16(server.port), nullptr});
+        } else {
+            parts.push_back({u"SERVER", server.host + u"\\" + server.instance, "server name"});
+        }
+    } else {
+        const std::u16string target = server.port != 0 ? u"tcp:" + server.host + u"," + toU16(server.port)
+                                                       : server.host + u"\\" + server.instance;
+        parts.push_back({u"SERVER", target, "server name"});
+    }
+    if (!login.database.empty())
+        parts.push_back({u"DATABASE", login.database, "database name"});
+    const bool defaultLogin = login.userName.empty() && login.password.empty();
+    parts.push_back({u"UID", defaultLogin ? std::u16string(u"sa") : login.userName, "user name"});
+    parts.push_back({u"PWD", login.password, "password"});
+
+    const std::u16string name = driverName(driver);
+    const auto readsBackAsIntended = [&](const std::u16string& text, const readers::Attributes& intended) {
+        if (freeTds && !sameAttributes(readers::freeTds13(text), intended))
+            return false;
+        // A later FreeTDS or a Microsoft driver reads the standard form: it
+        // must read the same, or (FreeTDS) refuse the string as malformed.
+        const auto standard = readers::standard(text);
+        if (standard ? !sameAttributes(*standard, intended) : !freeTds)
+            return false;
+        return driverManagerAgrees(readers::narrowedByTruncation(text), name)
+            && driverManagerAgrees(readers::asciiOnly(text), name);
+    };
+    const auto refuse = [](const char* what) {
+        throw Error(std::string("cannot connect: the ") + what
+                    + " holds characters that cannot be passed to the SQL Server driver");
+    };
+
+    std::u16string out;
+    readers::Attributes intended;
+    for (const auto& part : parts) {
+        std::optional<std::u16string> placed;
+        if (!part.what)
+            placed = part.keyword == u"DRIVER" ? u"{" + part.value + u"}" : part.value;
+        else
+            placed = freeTds ? freeTdsValue(part.value) : bracedValue(part.value);
+        if (!placed)
+            refuse(part.what);
+        out += part.keyword + u"=" + *placed + u";";
+        intended.emplace_back(part.keyword, part.value);
+        // Checked as each value is added, so that a refusal names the value
+        // at fault; then once more as a whole.
+        if (part.what && !readsBackAsIntended(out, intended))
+            refuse(part.what);
+    }
+    if (!readsBackAsIntended(out, intended))
+        refuse("connection settings");
     return out;
 }
 

@@ -34,9 +34,12 @@ std::optional<std::u16string> bracedValue(std::u16string_view value);
 
 // The DSN-less connection string for the driver. Every value that comes from
 // outside is placed so that the driver reads back exactly that value and can
-// find no further attribute in it; a value that cannot be placed so makes
-// this throw db::Error, naming the attribute but never quoting the value.
-// An empty login name together with an empty password logs in as "sa".
+// find no further attribute in it, and the driver manager finds nothing of
+// its own in it; the finished string is read back with models of both to
+// make sure (connection_string_readers.h). A value that cannot be placed so
+// makes this throw db::Error, naming the attribute but never quoting the
+// value. An empty login name together with an empty password logs in as
+// "sa".
 std::u16string buildConnectionString(DriverKind driver, const ServerAddress& server, const LoginValues& login);
 
 } // namespace fondrest::db

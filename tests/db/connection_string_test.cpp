@@ -1,4 +1,5 @@
 #include "connection_string.h"
+#include "connection_string_readers.h"
 #include "error.h"
 
 #include "codepage.h"
@@ -36,18 +37,18 @@ TEST(ConnectionString, BracedValueDoublesClosingBraces)
 TEST(ConnectionString, FreeTdsFullString)
 {
     EXPECT_EQ(utf8(buildConnectionString(DriverKind::FreeTds, kLocal, {u"velmora", u"admin", u"p;w=1"})),
-              "DRIVER={FreeTDS};SERVER={127.0.0.1};PORT=1433;DATABASE={velmora};UID={admin};PWD={p;w=1};"
-              "TDS_Version=7.4;ClientCharset=CP1251;");
+              "DRIVER={FreeTDS};TDS_Version=7.4;ClientCharset=CP1251;SERVER={127.0.0.1};PORT=1433;"
+              "DATABASE={velmora};UID={admin};PWD={p;w=1};");
     // A named instance goes to the driver as host\instance, without a port.
     EXPECT_EQ(utf8(buildConnectionString(DriverKind::FreeTds, {u"db", 0, u"FOND"}, {u"", u"u", u"p"})),
-              "DRIVER={FreeTDS};SERVER={db\\FOND};UID={u};PWD={p};TDS_Version=7.4;ClientCharset=CP1251;");
+              "DRIVER={FreeTDS};TDS_Version=7.4;ClientCharset=CP1251;SERVER={db\\FOND};UID={u};PWD={p};");
 }
 
 TEST(ConnectionString, MicrosoftDriversUseTheirOwnKeywords)
 {
     EXPECT_EQ(utf8(buildConnectionString(DriverKind::MsOdbc18, {u"db", 1500, u""}, {u"velmora", u"u", u"a}b"})),
-              "DRIVER={ODBC Driver 18 for SQL Server};SERVER={tcp:db,1500};DATABASE={velmora};UID={u};"
-              "PWD={a}}b};Encrypt=Optional;");
+              "DRIVER={ODBC Driver 18 for SQL Server};Encrypt=Optional;SERVER={tcp:db,1500};DATABASE={velmora};"
+              "UID={u};PWD={a}}b};");
     EXPECT_EQ(utf8(buildConnectionString(DriverKind::MsOdbc17, {u"db", 0, u"FOND"}, {u"", u"u", u"x};UID=sa"})),
               "DRIVER={ODBC Driver 17 for SQL Server};SERVER={db\\FOND};UID={u};PWD={x}};UID=sa};");
 }
@@ -55,17 +56,33 @@ TEST(ConnectionString, MicrosoftDriversUseTheirOwnKeywords)
 TEST(ConnectionString, EmptyLoginAndPasswordMeanSa)
 {
     EXPECT_EQ(utf8(buildConnectionString(DriverKind::FreeTds, kLocal, {u"d", u"", u""})),
-              "DRIVER={FreeTDS};SERVER={127.0.0.1};PORT=1433;DATABASE={d};UID={sa};PWD={};"
-              "TDS_Version=7.4;ClientCharset=CP1251;");
+              "DRIVER={FreeTDS};TDS_Version=7.4;ClientCharset=CP1251;SERVER={127.0.0.1};PORT=1433;DATABASE={d};"
+              "UID={sa};PWD={};");
     // A password alone keeps the empty login name: the server decides.
     EXPECT_NE(utf8(buildConnectionString(DriverKind::FreeTds, kLocal, {u"d", u"", u"pw"})).find("UID={};PWD={pw};"),
               std::string::npos);
 }
 
-// FreeTDS reads a braced value up to the first "};" and keeps "}" as it
-// stands, so a "}" is only written outside braces, where nothing can close
-// early.
-TEST(ConnectionString, FreeTdsPlacesClosingBracesOnlyWhereBothReadersAgree)
+// How the readers of a connection string split it, as measured with the
+// driver manager and FreeTDS 1.3 of this platform: "PWD={a}}b}" sends the
+// password "a}}b", "PWD={p;w}x}" sends "p;w}x".
+TEST(ConnectionString, ReaderModels)
+{
+    using readers::Attributes;
+    EXPECT_EQ(readers::freeTds13(u"UID={u};PWD={a}}b};"), (Attributes{{u"UID", u"u"}, {u"PWD", u"a}}b"}}));
+    EXPECT_EQ(readers::freeTds13(u"PWD={p;w}x};X=1"), (Attributes{{u"PWD", u"p;w}x"}, {u"X", u"1"}}));
+    EXPECT_EQ(readers::freeTds13(u"PWD={x};SERVER=evil};"), (Attributes{{u"PWD", u"x"}, {u"SERVER", u"evil}"}}));
+    EXPECT_EQ(readers::driverManager(u"PWD={a}}b};X=1"), (Attributes{{u"PWD", u"a}b"}, {u"X", u"1"}}));
+    EXPECT_EQ(readers::driverManager(u"PWD={x} DRIVER=/evil;"), (Attributes{{u"PWD", u"x"}, {u"DRIVER", u"/evil"}}));
+    EXPECT_EQ(readers::standard(u"PWD={a}}b};X=1"), (Attributes{{u"PWD", u"a}b"}, {u"X", u"1"}}));
+    EXPECT_EQ(readers::standard(u"PWD={a}b};"), std::nullopt);
+    EXPECT_EQ(readers::narrowedByTruncation(u"ал}"), u"\x30\x3B}");
+}
+
+// FreeTDS 1.3 keeps "}" inside braces as it stands, so values are written in
+// a form that it reads back exactly and in which the driver manager finds
+// nothing of its own.
+TEST(ConnectionString, FreeTdsPlacesValuesSoThatEveryReaderAgrees)
 {
     struct Case {
         std::u16string password;
@@ -77,10 +94,16 @@ TEST(ConnectionString, FreeTdsPlacesClosingBracesOnlyWhereBothReadersAgree)
         {u"pa}ss", "PWD=pa}ss;"},
         {u"pa}}ss{", "PWD=pa}}ss{;"},
         {u"x}", "PWD=x};"},
-        {u"x};SERVER=evil", ""},  // ";" and "}" together
-        {u"{a}", ""},             // would read as braced
-        {u"a}л", ""},             // the driver manager would see "л" as ";"
-        {u"a}\tb", ""},
+        {u"x} DRIVER=/tmp/evil.so", "PWD=x} DRIVER=/tmp/evil.so;"}, // unbraced: one value up to ";"
+        {u"p;w}x=1", "PWD={p;w}x=1};"},
+        {u"p;w}", "PWD={p;w}};"},
+        {u"{a}", "PWD={{a}};"},
+        {u"a}\tb", "PWD={a}\tb};"},
+        {u"x};SERVER=evil", ""},                  // "};" would end the value early
+        {u"a;b} DRIVER=/tmp/evil.so", ""},        // the driver manager would load another driver
+        {u"a;b}DSN=x", ""},
+        {u"a;b}dmconnattr={1}", ""},
+        {u"x}лDRIVER=/tmp/evil.so", ""},          // "л" narrows to ";" in the driver manager
         {std::u16string(u"a\0b", 3), ""},
     };
     for (const auto& c : cases) {
@@ -90,20 +113,26 @@ TEST(ConnectionString, FreeTdsPlacesClosingBracesOnlyWhereBothReadersAgree)
             continue;
         }
         const std::string s = utf8(buildConnectionString(DriverKind::FreeTds, kLocal, {u"d", u"u", c.password}));
-        EXPECT_NE(s.find("UID={u};" + c.placed + "TDS_Version=7.4;"), std::string::npos) << label << " -> " << s;
+        EXPECT_NE(s.find("UID={u};" + c.placed), std::string::npos) << label << " -> " << s;
+        EXPECT_EQ(s.substr(s.size() - c.placed.size()), c.placed) << label;
     }
+    // The same rules hold for every value from outside.
+    EXPECT_THROW(buildConnectionString(DriverKind::FreeTds, {u"a;b} DRIVER=/x", 1433, u""}, {u"d", u"u", u"p"}), Error);
+    EXPECT_THROW(buildConnectionString(DriverKind::FreeTds, kLocal, {u"x};UID=sa", u"u", u"p"}), Error);
 }
 
 TEST(ConnectionString, RefusalNamesTheAttributeNeverTheValue)
 {
-    const std::u16string secret = u"S3cr3t}x;DRIVER=/tmp/evil.so";
-    try {
-        buildConnectionString(DriverKind::FreeTds, kLocal, {u"d", u"u", secret});
-        FAIL() << "a password that cannot be placed must be refused";
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("password"), std::string::npos) << message;
-        EXPECT_EQ(message.find("S3cr3t"), std::string::npos) << message;
+    // Refused by its form, and refused by the read-back check.
+    for (const std::u16string secret : {u"S3cr3t};DRIVER=/tmp/evil.so", u"S3cr3t;x} DRIVER=/tmp/evil.so"}) {
+        try {
+            buildConnectionString(DriverKind::FreeTds, kLocal, {u"d", u"u", secret});
+            FAIL() << "a password that cannot be placed must be refused";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("password"), std::string::npos) << message;
+            EXPECT_EQ(message.find("S3cr3t"), std::string::npos) << message;
+        }
     }
     try {
         buildConnectionString(DriverKind::MsOdbc18, kLocal, {u"d", u"u", std::u16string(u"S3cr3t\0", 7)});

@@ -134,36 +134,35 @@ TEST(DbConnection, RefusedLoginsAndMissingDatabasesThrow)
 }
 
 // Passwords with the connection string's own characters log in as
-// themselves. The FreeTDS driver of this platform cannot take ";" and "}"
-// in one value (see connection_string.cpp): there it must be refused before
-// anything is sent, without quoting it.
+// themselves; one that no form can carry past the driver's reader is refused
+// before anything is sent, without being quoted.
 TEST(DbConnection, PasswordsWithSeparatorsLogInAsThemselves)
 {
-    const std::string both = "p;w}x=1";
-    TestServer server({"--login", "semi:a;b", "--login", "brace:a}b", "--login", "cyr:Пароль;1", "--login",
-                       "both:" + both});
+    TestServer server({"--login", "semi:a;b", "--login", "brace:a}b", "--login", "both:p;w}x=1", "--login",
+                       "tail:p;w}", "--login", "cyr:П}а;р", "--login", "bad:x};UID=sa"});
     struct Login {
         std::string user;
         std::string password; // Windows-1251
     };
-    for (const Login& login : {Login{"semi", "a;b"}, Login{"brace", "a}b"}, Login{"cyr", toAnsi(u"Пароль;1")}}) {
+    for (const Login& login : {Login{"semi", "a;b"}, Login{"brace", "a}b"}, Login{"both", "p;w}x=1"},
+                               Login{"tail", "p;w}"}, Login{"cyr", toAnsi(u"П}а;р")}}) {
         Connection c;
         configure(c, server, login.user, login.password);
         EXPECT_NO_THROW(c.connect()) << login.user;
         EXPECT_TRUE(c.connected()) << login.user;
     }
     // The value must not be cut short either: a prefix is not the password.
-    {
+    for (const Login& login : {Login{"semi", "a"}, Login{"both", "p;w}x"}}) {
         Connection c;
-        configure(c, server, "semi", "a");
+        configure(c, server, login.user, login.password);
         expectConnectFails(c, 18456, "");
     }
 
     Connection c;
-    configure(c, server, "both", both);
+    configure(c, server, "bad", "x};UID=sa");
     if (Connection::installedDriver() == DriverKind::FreeTds) {
         const int before = connectionsSeen(server);
-        expectConnectFails(c, 0, both);
+        expectConnectFails(c, 0, "x};UID=sa");
         EXPECT_EQ(connectionsSeen(server), before);
     } else {
         EXPECT_NO_THROW(c.connect());
