@@ -54,6 +54,81 @@ void sendPacket(int fd, std::uint8_t type, const std::vector<std::uint8_t>& body
     (void)!::send(fd, p.data(), p.size(), MSG_NOSIGNAL);
 }
 
+bool readReply(int fd)
+{
+    for (;;) {
+        std::uint8_t h[8];
+        std::size_t got = 0;
+        while (got < 8) {
+            const ssize_t n = ::recv(fd, h + got, 8 - got, 0);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        std::size_t body = ((h[2] << 8) | h[3]) - 8u;
+        std::vector<std::uint8_t> b(body);
+        got = 0;
+        while (got < body) {
+            const ssize_t n = ::recv(fd, b.data() + got, body - got, 0);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        if (h[1] & 0x01)
+            return true;
+    }
+}
+
+void appendUtf16(std::vector<std::uint8_t>& v, const std::string& ascii)
+{
+    for (char c : ascii) {
+        v.push_back(static_cast<std::uint8_t>(c));
+        v.push_back(0);
+    }
+}
+
+// A client of our own on a raw socket: pre-login and LOGIN7 as sa into velmora.
+int rawLogin(int port)
+{
+    const int fd = rawConnect(port);
+    if (fd < 0)
+        return -1;
+    sendPacket(fd, 0x12, {0xFF});
+    if (!readReply(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    std::vector<std::uint8_t> login(94, 0);
+    auto put16 = [&](std::size_t at, std::size_t v) {
+        login[at] = static_cast<std::uint8_t>(v);
+        login[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    login[4] = 0x04; // TDS 7.4
+    login[7] = 0x74;
+    login[9] = 0x10; // packet size 4096
+    const std::string user = "sa", db = "velmora";
+    put16(40, login.size());
+    put16(42, user.size());
+    appendUtf16(login, user);
+    put16(68, login.size());
+    put16(70, db.size());
+    appendUtf16(login, db);
+    login[0] = static_cast<std::uint8_t>(login.size());
+    sendPacket(fd, 0x10, login);
+    if (!readReply(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::uint8_t> batchBody(const std::string& ascii)
+{
+    std::vector<std::uint8_t> b = {22, 0, 0, 0, 18, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    appendUtf16(b, ascii);
+    return b;
+}
+
 void expectServes(const TestServer& s)
 {
     OdbcClient c;
@@ -162,7 +237,7 @@ TEST(TestServerMessages, PrintIsInformationalAndErrorsOfLaterStatementsArrive)
 
 TEST(TestServerRobustness, MalformedPacketsAndAbandonedClientsLeaveOthersServed)
 {
-    TestServer server;
+    TestServer server({"--lock-table", "busy"});
     std::vector<std::vector<std::uint8_t>> bodies = {
         {},                                   // empty login
         {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3},    // login length far past the end
@@ -185,12 +260,26 @@ TEST(TestServerRobustness, MalformedPacketsAndAbandonedClientsLeaveOthersServed)
         ::close(fd);
     }
     expectServes(server);
-    {
-        // A logged-in client that sends half a batch and disconnects.
-        OdbcClient c;
-        ASSERT_TRUE(c.connect(at(server)));
-        c.execute("create table Z (x int)");
-    }
+
+    // Logged-in clients that go away: with half a batch sent, and while the
+    // server waits on a locked table for them.
+    int fd = rawLogin(server.port());
+    ASSERT_GE(fd, 0);
+    auto half = batchBody("select 1");
+    half.resize(half.size() - 3);
+    std::vector<std::uint8_t> packet(8, 0);
+    packet[0] = 0x01;
+    packet[2] = 0x01; // declares 256 bytes, sends fewer, not the last packet
+    packet.insert(packet.end(), half.begin(), half.end());
+    (void)!::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+    ::close(fd);
+
+    fd = rawLogin(server.port());
+    ASSERT_GE(fd, 0);
+    sendPacket(fd, 0x01, batchBody("create table busy (x int)"));
+    ASSERT_TRUE(readReply(fd));
+    sendPacket(fd, 0x01, batchBody("select * from busy"));
+    ::close(fd);
     expectServes(server);
 }
 
