@@ -111,11 +111,25 @@ QPlainTextEdit* makeMemo(QWidget* parent, const char* name, const QRect& geometr
 
 } // namespace
 
+namespace {
+// The SQL text both queries are laid out with; each batch replaces TableQ's.
+const std::string kVersionQuery = "select * from sprRashWin where metka='ver'";
+} // namespace
+
+TForm1::TForm1(FormConfig config)
+    : TForm1(m_batchQuery, std::move(config))
+{
+}
+
 TForm1::TForm1(fondrest::BatchQuery& tableQ, FormConfig config)
     : QWidget(nullptr)
+    , sprRashWinVerQ("sprRashWinVerQ", UniConnection1)
+    , m_batchQuery("TableQ", UniConnection1)
     , TableQ(tableQ)
     , m_config(std::move(config))
 {
+    sprRashWinVerQ.setSql(kVersionQuery);
+    m_batchQuery.setSql(kVersionQuery);
     Q_INIT_RESOURCE(app);
     m_engine = std::make_unique<fondrest::ScriptEngine>(*this, TableQ, m_config.pauses);
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "connection.h"
 #include "form_config.h"
 #include "line_buffer_view.h"
+#include "query.h"
 #include "script_engine.h"
 
 #include <QWidget>
@@ -27,7 +29,10 @@ class QTimer;
 // box and leaves the window as the handler left it.
 class TForm1 : public QWidget, public fondrest::RunView {
 public:
-    explicit TForm1(fondrest::BatchQuery& tableQ, FormConfig config = {});
+    // The program's window: batches run through TableQ on UniConnection1.
+    explicit TForm1(FormConfig config = {});
+    // Batches run through the given query instead (tests of the run alone).
+    TForm1(fondrest::BatchQuery& tableQ, FormConfig config);
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -104,6 +109,12 @@ public:
     QLabel* LN2lb = nullptr;
     // Non-visual.
     QTimer* Timer1 = nullptr;
+    // The program's one database connection and its two queries: the version
+    // record and the batches. Declared before TableQ, which may refer to
+    // m_batchQuery.
+    fondrest::db::Connection UniConnection1;
+    fondrest::db::Query sprRashWinVerQ;
+    fondrest::db::Query m_batchQuery;
     fondrest::BatchQuery& TableQ;
 
 protected:

@@ -8,24 +8,12 @@
 
 namespace {
 
-// PLACEHOLDER (database wiring): TableQ until the database layer provides the
-// real query on the program's connection. It executes nothing and reports
-// every batch as refused.
-class PlaceholderQuery : public fondrest::BatchQuery {
-public:
-    void close() override {}
-    void setSql(const std::string&) override {}
-    void execute() override { throw std::runtime_error("no database connection"); }
-    bool isActive() const override { return false; }
-};
-
 int runInstaller(int& argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
 
-    PlaceholderQuery tableQ; // PLACEHOLDER (database wiring)
-    TForm1 form(tableQ);
+    TForm1 form;
     Form1 = &form;
     if (form.showAtStart())
         QApplication::exec();

@@ -162,7 +162,7 @@ TEST_F(LayoutTest, FontsColoursAndHiddenFields)
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), quickConfig().timerIntervalMs);
     // The program's own settings.
-    TForm1 program(query);
+    TForm1 program;
     EXPECT_EQ(program.Timer1->interval(), 2000);
     EXPECT_EQ(program.config().settingsPath, defaultSettingsPath());
     const Pauses& pauses = program.engine().pauses();
