@@ -320,6 +320,7 @@ TEST(DbQuery, ExecuteReadsEveryResultOfTheBatch)
         {"PRINT 'x'; select * from nosuch", true, false},
         {"select * from nosuch; INSERT INTO t (a) VALUES (3)", true, false},
         {"DELETE FROM t WHERE a = 99; select * from nosuch", true, false},
+        {"DELETE FROM t WHERE a = 99", false, false}, // no rows affected
         {"PRINT 'x'; select a from t", false, true},
         {"INSERT INTO t (a) VALUES (4)", false, false},
     };
