@@ -239,7 +239,7 @@ Transcript::~Transcript()
 
 // ---------------------------------------------------------------- server
 
-Server::Server(Options opts) : m_opts(std::move(opts)) { m_catalog.lockedTables = m_opts.lockTables; }
+Server::Server(Options opts) : m_opts(std::move(opts)) {}
 
 bool Server::runScript(const std::string& text, const std::string& what, std::string& error)
 {
@@ -319,6 +319,8 @@ bool Server::prepare(std::string& error)
         error = "cannot create " + m_opts.transcript;
         return false;
     }
+    // Locks hold for clients only: the start-up scripts may fill such tables.
+    m_catalog.lockedTables = m_opts.lockTables;
     return true;
 }
 

@@ -118,6 +118,15 @@ TEST(TestServerFaults, LockedTableTimesOutAfterTheSessionsLockTimeout)
     EXPECT_TRUE(c.execute("select 1").ok());
 }
 
+TEST(TestServerFaults, LockedTableCanStillBeFilledAtStart)
+{
+    TestServer server({"--demo", "--lock-table", "sprField"});
+    OdbcClient c;
+    ASSERT_TRUE(c.connect(at(server)));
+    EXPECT_TRUE(c.execute("SET LOCK_TIMEOUT 100\nselect count(*) from sprField").hasError(1222));
+    EXPECT_TRUE(c.execute("select count(*) from sprRashWin").ok());
+}
+
 TEST(TestServerFaults, RefusedLoginsAndSilentServer)
 {
     {
