@@ -491,7 +491,7 @@ void Server::serve(int fd, int connId)
                 out.envCollation();
                 out.envChange(2, "us_english", "");
                 out.message(false, 5703, 1, 0, "Changed language setting to us_english.", kServerName, {}, 1);
-                out.loginAck("Microsoft SQL Server");
+                out.loginAck("Fondrest TDS test server");
                 out.envChange(4, std::to_string(packetSize), "4096");
                 out.done(tds::kDone, tds::kDoneFinal, 0, 0);
                 if (!send(out))
