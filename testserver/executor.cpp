@@ -1227,7 +1227,7 @@ Value Executor::eval(const Expr& e, Frame& frame, const Scope* scope, AggRows* a
         const bool simple = e.args[0] != nullptr;
         const Value operand = simple ? eval(*e.args[0], frame, scope, agg) : Value::null();
         const std::size_t whenEnd = e.args.size() - (e.hasElse ? 1 : 0);
-        for (; i + 1 < whenEnd + 1 && i + 1 <= whenEnd; i += 2) {
+        for (; i + 1 < whenEnd; i += 2) {
             const Value w = eval(*e.args[i], frame, scope, agg);
             const bool hit = simple ? (!operand.isNull() && !w.isNull() && compare(operand, w) == 0) : truth(w);
             if (hit)

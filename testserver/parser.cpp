@@ -186,6 +186,7 @@ private:
 
     StmtP statement(bool topLevel)
     {
+        Nest nest(m_depth);
         const Token& t = peek();
         auto s = std::make_unique<Stmt>();
         s->line = t.line;
@@ -680,7 +681,11 @@ private:
         return e;
     }
 
-    ExprP expr() { return orExpr(); }
+    ExprP expr()
+    {
+        Nest nest(m_depth);
+        return orExpr();
+    }
 
     ExprP orExpr()
     {
@@ -700,6 +705,7 @@ private:
 
     ExprP notExpr()
     {
+        Nest nest(m_depth);
         if (accept("NOT")) {
             auto e = make(Expr::Op::Not);
             e->args.push_back(notExpr());
@@ -792,6 +798,7 @@ private:
 
     ExprP unary()
     {
+        Nest nest(m_depth);
         if (acceptOp("-")) {
             auto e = make(Expr::Op::Negate);
             e->args.push_back(unary());
@@ -929,6 +936,22 @@ private:
     }
 
     bool m_sawStatement = false;
+    int m_depth = 0;
+
+    // Nesting deeper than this is refused rather than risking the stack.
+    struct Nest {
+        explicit Nest(int& d) : depth(d)
+        {
+            if (++depth > 200) {
+                --depth;
+                SqlError e{191, 15, 1, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries."};
+                e.abortsBatch = true;
+                throw e;
+            }
+        }
+        ~Nest() { --depth; }
+        int& depth;
+    };
     std::string_view m_src;
     std::vector<Token> m_toks;
     std::size_t m_pos = 0;

@@ -136,10 +136,17 @@ bool OdbcClient::connect(const OdbcConnectOptions& o)
     SQLAllocHandle(SQL_HANDLE_DBC, m_env, &dbc);
     m_dbc = dbc;
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(o.loginTimeoutSeconds)), 0);
-    // Test-only connection string: every value comes from the test itself.
+    // Values stand in braces, a closing brace doubled, so that ';' or '}' in
+    // a password cannot add keywords of its own.
+    auto braced = [](const std::string& v) {
+        std::string out = "{";
+        for (char ch : v)
+            out += ch == '}' ? std::string("}}") : std::string(1, ch);
+        return out + "}";
+    };
     const std::string conn = "DRIVER={FreeTDS};SERVER=" + o.host + ";PORT=" + std::to_string(o.port) +
-                             ";DATABASE={" + o.database + "};UID={" + o.user + "};PWD={" + o.password +
-                             "};TDS_Version=7.4;ClientCharset=UTF-8";
+                             ";DATABASE=" + braced(o.database) + ";UID=" + braced(o.user) + ";PWD=" +
+                             braced(o.password) + ";TDS_Version=7.4;ClientCharset=UTF-8";
     const std::u16string w = toUtf16(conn);
     const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(w.c_str())),
                                            static_cast<SQLSMALLINT>(w.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
