@@ -143,7 +143,8 @@ void expectServes(const TestServer& s)
 
 TEST(TestServerLogin, AcceptsConfiguredLoginsAndRefusesOthers)
 {
-    TestServer server({"--login", "admin:s3cret", "--login", "sa:", "--database", "velmora", "--database", "other"});
+    TestServer server({"--login", "admin:s3cret", "--login", "sa:", "--login", "Кто:Пароль;1", "--database", "velmora",
+                       "--database", "other"});
     struct Case {
         const char* user;
         const char* password;
@@ -152,6 +153,8 @@ TEST(TestServerLogin, AcceptsConfiguredLoginsAndRefusesOthers)
     } cases[] = {
         {"admin", "s3cret", "velmora", 0},
         {"sa", "", "other", 0},
+        {"КТО", "Пароль;1", "velmora", 0},
+        {"Кто", "пароль;1", "velmora", 18456},
         {"admin", "wrong", "velmora", 18456},
         {"nobody", "s3cret", "velmora", 18456},
         {"admin", "s3cret", "missing", 4060},
