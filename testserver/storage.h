@@ -73,7 +73,12 @@ public:
 private:
     void exec(const std::string& sql) const;
     void load();
-    std::string tableSql(const TableDef& t) const { return "t" + std::to_string(t.id); }
+    static std::string tableSql(const TableDef& t)
+    {
+        std::string name = std::to_string(t.id);
+        name.insert(name.begin(), 't');
+        return name;
+    }
 
     std::string m_name;
     sqlite3* m_db = nullptr;
