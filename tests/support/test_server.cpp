@@ -60,6 +60,8 @@ TestServer::TestServer(std::vector<std::string> options)
         throw std::runtime_error("fork failed");
     if (m_pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
+        // Sockets of the test's own clients must not live on in the server.
+        ::close_range(3, ~0U, 0);
         ::execv(binary.c_str(), argv.data());
         std::perror("execv fondrest-testserver");
         ::_exit(127);
