@@ -491,8 +491,26 @@ void Executor::execCreateProc(const Stmt& s, Frame& frame)
 
 // Deferred name resolution: a table that does not exist yet is accepted;
 // columns named on an existing table must exist in it.
+namespace {
+
+void collectDeclared(const Stmt& s, std::vector<std::string>& names)
+{
+    if (s.kind == Stmt::Kind::Declare)
+        for (const auto& a : s.assigns)
+            names.push_back(foldCase(a.first));
+    for (const auto& b : s.body)
+        collectDeclared(*b, names);
+}
+
+} // namespace
+
 void Executor::validateProc(const Stmt& proc)
 {
+    m_knownVariables.clear();
+    for (const auto& p : proc.params)
+        m_knownVariables.push_back(folded(p.name));
+    for (const auto& st : proc.body)
+        collectDeclared(*st, m_knownVariables);
     for (const auto& st : proc.body) {
         std::vector<const TableDef*> chain;
         bool unknown = false;
@@ -515,7 +533,6 @@ void Executor::validateStatement(const Stmt& s, std::vector<const TableDef*>& ch
     const std::vector<std::string> noAliases;
     switch (s.kind) {
     case Stmt::Kind::Select:
-        validateExpr(nullptr, chain, unknown, noAliases); // nothing outside
         {
             Expr holder;
             holder.op = Expr::Op::Subquery;
@@ -558,7 +575,18 @@ void Executor::validateStatement(const Stmt& s, std::vector<const TableDef*>& ch
         break;
     case Stmt::Kind::Print:
     case Stmt::Kind::Return:
+    case Stmt::Kind::ExecSql:
         validateExpr(s.expr.get(), chain, unknown, noAliases);
+        for (const auto& a : s.args)
+            validateExpr(a.second.get(), chain, unknown, noAliases);
+        break;
+    case Stmt::Kind::SetVar:
+    case Stmt::Kind::Declare:
+    case Stmt::Kind::ExecProc:
+        for (const auto& a : s.assigns)
+            validateExpr(a.second.get(), chain, unknown, noAliases);
+        for (const auto& a : s.args)
+            validateExpr(a.second.get(), chain, unknown, noAliases);
         break;
     default:
         break;
@@ -570,6 +598,11 @@ void Executor::validateExpr(const Expr* e, std::vector<const TableDef*>& chain, 
 {
     if (!e)
         return;
+    if (e->op == Expr::Op::Variable) {
+        if (std::find(m_knownVariables.begin(), m_knownVariables.end(), folded(e->name)) == m_knownVariables.end())
+            throw SqlError{137, 15, 2, "Must declare the scalar variable \"" + e->name + "\"."};
+        return;
+    }
     if (e->op == Expr::Op::Column) {
         if (unknown)
             return;

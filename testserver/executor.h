@@ -110,6 +110,7 @@ private:
     std::int64_t m_rowcount = 0;
     int m_lastError = 0;
     int m_depth = 0;
+    std::vector<std::string> m_knownVariables; // while a procedure is checked
 };
 
 } // namespace fondrest::tsql

@@ -296,6 +296,8 @@ TEST(TestServerProcedures, CreationChecksColumnsOfExistingTablesOnly)
         {"IF (SELECT mYear FROM T WHERE idAr = @P) IS NOT NULL PRINT 'x'", 207},
         {"UPDATE NotYet SET anything = 1 WHERE whatever = @P", 0},
         {"UPDATE T SET p0 = (SELECT q FROM NotYet) WHERE idAr = @P", 0},
+        {"UPDATE T SET p0 = 0 WHERE idAr = @IdOnNom", 137},
+        {"DECLARE @x INT SET @x = @p UPDATE T SET p0 = @X", 0},
     };
     int n = 0;
     for (const auto& k : cases) {
