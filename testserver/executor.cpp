@@ -1313,22 +1313,15 @@ Value Executor::objectId(const Value& nameV, const Value& typeV)
     const std::string name = stripName(full);
     // db.schema.name names another database
     Database* target = &db();
-    {
-        std::string first;
-        std::size_t dots = 0;
-        for (char c : full)
-            dots += c == '.';
-        if (dots >= 2) {
-            first = stripName(full.substr(0, full.find('.')));
-            if (Database* other = m_catalog.find(first))
-                target = other;
-            else
-                return Value::null();
-        }
+    if (std::count(full.begin(), full.end(), '.') >= 2) {
+        Database* other = m_catalog.find(stripName(full.substr(0, full.find('.'))));
+        if (!other)
+            return Value::null();
+        target = other;
     }
-    const std::string type = typeV.isNull() ? std::string() : foldCase(toText(typeV));
+    std::string type = typeV.isNull() ? std::string() : foldCase(toText(typeV));
     while (!type.empty() && type.back() == ' ')
-        const_cast<std::string&>(type).pop_back();
+        type.pop_back();
     if (type.empty() || type == "p") {
         if (const ProcDef* p = target->procedure(name))
             return Value::integer(p->id * 1000 + 7);

@@ -70,8 +70,8 @@ private:
     }
     static std::string tokenText(const Token& t)
     {
-        if (t.type == Token::String)
-            return t.text;
+        if (t.type == Token::QuotedIdent)
+            return "[" + t.text + "]";
         return t.text;
     }
     static bool isReserved(const Token& t)
