@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -331,4 +333,28 @@ TEST(TestServerProcedures, ScalarSubqueryWithSeveralRowsFailsTheStatement)
                              "UPDATE T SET p0 = 9 WHERE mYears = '2003'");
     EXPECT_TRUE(r.hasError(512));
     EXPECT_EQ(scalar(c, "select p0 from T where mYears = '2003'"), "9");
+}
+
+TEST(TestServerProcedures, DataDirKeepsTablesProceduresAndTheirSettings)
+{
+    char tmpl[] = "/tmp/fondrest-ts-data-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    {
+        TestServer server({"--data-dir", dir});
+        OdbcClient c;
+        ASSERT_TRUE(c.connect(at(server)));
+        ASSERT_TRUE(c.execute("create table K (k int null, amount decimal(18,2))\n"
+                              "insert into K values (NULL, 1.25), (2, 2.50)").ok());
+        ASSERT_TRUE(c.execute("SET ANSI_NULLS OFF").ok());
+        ASSERT_TRUE(c.execute("CREATE PROCEDURE dbo.Sum1 @P INT AS SELECT sum(amount) FROM K WHERE k = @P").ok());
+    }
+    {
+        TestServer server({"--data-dir", dir});
+        OdbcClient c;
+        ASSERT_TRUE(c.connect(at(server)));
+        EXPECT_EQ(scalar(c, "EXEC dbo.Sum1 NULL"), "1.25");
+        EXPECT_EQ(scalar(c, "select sum(amount) from K"), "3.75");
+    }
+    std::filesystem::remove_all(dir);
 }
