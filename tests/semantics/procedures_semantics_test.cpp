@@ -331,8 +331,8 @@ TEST_F(PreparedRun, EveryProcedureCarriesItsKeyForwardAndTouchesNothingElse)
             ASSERT_EQ(rowsOf(table, key), preparedOfKey);
 
             const Expected expected = afterCall(table, proc, key);
-            // A NULL key is a real test only where it matches nothing, or
-            // where it does match and there is something to change.
+            // Every call has work to do, except a NULL key in a procedure
+            // created under ANSI_NULLS ON, which must change nothing.
             EXPECT_EQ(expected.rows != table, key.has_value() || proc.ansiNullsOff);
             const auto r = client.execute(exec(proc, key));
             if (expected.subqueryError) {
