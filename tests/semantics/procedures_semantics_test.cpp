@@ -299,7 +299,9 @@ protected:
         }
         run = runInstaller(server, server.tempDir());
         ASSERT_TRUE(run.completed);
+        ASSERT_EQ(run.ticks, 39);
         ASSERT_EQ(run.errorCount, 0) << run.log;
+        ASSERT_EQ(run.log, "");
     }
 
     // A key by the parameter's name; NULL positionally.
