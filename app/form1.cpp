@@ -128,6 +128,11 @@ TForm1::TForm1(fondrest::BatchQuery& tableQ, FormConfig config)
     , TableQ(tableQ)
     , m_config(std::move(config))
 {
+    // The connection's presets: the default instance on this computer, the
+    // complex's database, the administrator login with an empty password.
+    UniConnection1.setServer(".");
+    UniConnection1.setDatabase("velmora");
+    UniConnection1.setUserName("sa");
     sprRashWinVerQ.setSql(kVersionQuery);
     m_batchQuery.setSql(kVersionQuery);
     Q_INIT_RESOURCE(app);

@@ -1,0 +1,240 @@
+// "Выполнить" against the test server: the settings file, the connection,
+// the version gate and a whole run, driven through the window.
+#include "workflow_fixture.h"
+
+#include "message_boxes.h"
+
+#include <QInputMethodEvent>
+
+namespace fondrest::testing {
+namespace {
+
+const QString kConnectFailed =
+    QStringLiteral("Соединение с сервером не установлено, введите пароль администратора и повторите попытку.");
+const QString kConfirm = QStringLiteral("Установить обновление?");
+const QString kSuccess = QStringLiteral("Oбновление установлено успешно.");
+const QString kFailure =
+    QStringLiteral("Oбновление не установлено! Перезагрузите компьютер. Попробуйте установить обновление заново.");
+
+TEST_F(WorkflowTest, WholeRunSendsEveryBatchOnceAndReportsSuccess)
+{
+    startServer();
+    writeSettings("sa", kPassword);
+    showWindow();
+
+    const auto boxes = press({QMessageBox::Yes});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConfirm);
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("Обновление таблиц..."));
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_FALSE(form->Button4->isEnabled());
+    EXPECT_EQ(form->ProgressBar1->maximum(), 4027);
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(std::filesystem::exists(dir / "upgrade.log")) << "the log exists before the first batch";
+
+    const auto result = waitForCompletion();
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].text, kSuccess);
+    EXPECT_EQ(result[0].caption, app::applicationTitle());
+
+    std::vector<std::string> expected{"SET LOCK_TIMEOUT 2000", "select * from sprRashWin where metka='ver'"};
+    const std::vector<std::string> batches = shippedBatches();
+    ASSERT_EQ(batches.size(), 37u);
+    expected.insert(expected.end(), batches.begin(), batches.end());
+    EXPECT_EQ(installerBatches(), expected);
+
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), "");
+    EXPECT_EQ(form->Label3->text(), kSuccess);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_FALSE(form->Label13->isVisible());
+    EXPECT_FALSE(form->LabelerrorCount->isVisible());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_EQ(form->engine().ErrorCount, 0);
+}
+
+TEST_F(WorkflowTest, RefusedBatchesAreLoggedAndTheRunReportsFailure)
+{
+    startServer({"--refuse-batches-containing", "DROP PROCEDURE dbo.aNpGbDP", "--refuse-batches-containing",
+                 "[dbo].[saNpGbDP]')"});
+    writeSettings("sa", kPassword);
+    showWindow();
+    press({QMessageBox::Yes});
+    const auto result = waitForCompletion();
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].text, kFailure);
+
+    const std::string expected =
+        "\r\nERROR\r\nIF OBJECT_ID(N'dbo.aNpGbDP', 'P') IS NOT NULL\r\nEXEC sp_executesql N'DROP PROCEDURE dbo.aNpGbDP'\r\n"
+        "\r\nERROR\r\nPRINT (N'" + toAnsi(u"Создать процедуру") + " [dbo].[saNpGbDP]')\r\n";
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), expected);
+    EXPECT_EQ(form->engine().ErrorCount, 2);
+    EXPECT_TRUE(form->Label13->isVisible());
+    EXPECT_TRUE(form->LabelerrorCount->isVisible());
+    EXPECT_EQ(form->Label13->text(), QStringLiteral("Ошибки:"));
+    EXPECT_EQ(form->LabelerrorCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("Oбновление данных..."));
+    EXPECT_EQ(form->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(form->ProgressBar1->value(), 14);
+    EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(installerBatches().size(), 39u) << "a refusal does not stop the run";
+}
+
+TEST_F(WorkflowTest, FailedConnectAsksForThePasswordAndARetryConnects)
+{
+    struct Row {
+        const char* name;
+        std::string password;
+        std::string database;
+    };
+    const Row rows[] = {{"wrong password", "wrong", "velmora"}, {"missing database", kPassword, "nosuchdb"}};
+    startServer();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeSettings("sa", row.password, row.database);
+        showWindow();
+        auto boxes = press({QMessageBox::Ok});
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, kConnectFailed);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
+        EXPECT_EQ(boxes[0].caption, app::applicationTitle());
+        EXPECT_TRUE(form->Label11->isVisible());
+        EXPECT_TRUE(form->Edit4->isVisible());
+        EXPECT_EQ(form->Label3->text(), QStringLiteral("Установка соединения..."));
+        EXPECT_FALSE(form->UniConnection1.connected());
+        EXPECT_TRUE(form->Button1->isEnabled());
+
+        writeSettings("sa", kPassword);
+        boxes = press({QMessageBox::No});
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, kConfirm);
+        EXPECT_EQ(form->Label3->text(), QStringLiteral("Соединение установлено."));
+        EXPECT_TRUE(form->Label11->isVisible()) << "stays visible after a later success";
+        EXPECT_FALSE(std::filesystem::exists(dir / "upgrade.log"));
+    }
+}
+
+TEST_F(WorkflowTest, TypedAdministratorPasswordIsUsedForTheRetry)
+{
+    startServer();
+    writeSettings("sa", "wrong");
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::Ok}).size(), 1u);
+    // Typed as a person would: Latin letters as keys, the Cyrillic ones
+    // through the input method.
+    form->Edit4->setFocus();
+    form->Edit4->selectAll();
+    QTest::keyClicks(form->Edit4, QStringLiteral("Adm1n-"));
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("пароль"));
+    QCoreApplication::sendEvent(form->Edit4, &typed);
+    ASSERT_EQ(form->Edit4->text(), QString::fromUtf8(kPassword));
+    const auto boxes = press({QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConfirm);
+    EXPECT_TRUE(form->UniConnection1.connected());
+}
+
+TEST_F(WorkflowTest, SecondPressAfterNoReportsTheOpenConnectionAndKeepsIt)
+{
+    startServer();
+    writeSettings("sa", kPassword);
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::No}).size(), 1u);
+    const auto boxes = press({QMessageBox::Ok, QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Dm.UniConnection1.Connected = true"));
+    EXPECT_EQ(boxes[1].text, kConfirm);
+    EXPECT_EQ(installerBatches().size(), 2u) << "the same connection, the version query still open";
+    EXPECT_EQ(form->engine().ErrorCount, 0);
+}
+
+TEST_F(WorkflowTest, PasswordWithSemicolonAndBraceLogsInAsItself)
+{
+    const std::string password = "p;w}d=x;Database=master";
+    server = std::make_unique<TestServer>(std::vector<std::string>{"--demo", "--login", "sa:" + password});
+    writeSettings("sa", password);
+    showWindow();
+    const auto boxes = press({QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConfirm);
+}
+
+TEST_F(WorkflowTest, MissingSettingsFileEndsTheProgram)
+{
+    startServer();
+    showWindow();
+    const auto boxes = press({QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Файл c:\\zorak\\zorak.dll не найден!."));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(server->transcript().empty()) << "nothing is connected";
+}
+
+TEST_F(WorkflowTest, VersionGateRefusesEveryOtherVersionText)
+{
+    struct Row {
+        const char* name;
+        std::string update; // applied before the press
+        QString shown;      // between the quotation marks of the notice
+    };
+    const Row rows[] = {
+        {"other case", "UPDATE sprRashWin SET EditName1 = N'версия 8.234.400' WHERE metka = 'ver'", "версия 8.234.400"},
+        {"last digit missing", "UPDATE sprRashWin SET EditName1 = N'Версия 8.234.40' WHERE metka = 'ver'", "Версия 8.234.40"},
+        {"trailing blank", "UPDATE sprRashWin SET EditName1 = N'Версия 8.234.400 ' WHERE metka = 'ver'", "Версия 8.234.400 "},
+        {"null", "UPDATE sprRashWin SET EditName1 = NULL WHERE metka = 'ver'", ""},
+        {"no record", "DELETE FROM sprRashWin WHERE metka = 'ver'", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        startServer();
+        ASSERT_TRUE(sql(row.update).ok());
+        writeSettings("sa", kPassword);
+        showWindow();
+        const auto boxes = press({QMessageBox::Ok});
+        ASSERT_EQ(boxes.size(), 1u) << "no question follows the notice";
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("Невозможно установить обновление на используемую версию : \"") + row.shown + "\"");
+        EXPECT_FALSE(form->isVisible()) << "the program ends";
+        EXPECT_FALSE(std::filesystem::exists(dir / "upgrade.log"));
+        Form1 = nullptr;
+        form.reset();
+    }
+}
+
+TEST_F(WorkflowTest, LogThatCannotBeCreatedStopsTheStartWithAnError)
+{
+    startServer();
+    writeSettings("sa", kPassword);
+    std::filesystem::create_directory(dir / "upgrade.log"); // a folder where the log should go
+    showWindow();
+    const auto boxes = press({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].objectName, QString::fromLatin1(app::kErrorBoxName));
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("Соединение установлено."));
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(WorkflowTest, SettingsValuesOverrideOnlyTheKeysTheyName)
+{
+    startServer();
+    // Only the server is named: database, user and password keep the presets
+    // (velmora, sa, empty), and this server wants a password.
+    writeSettings(u"Server Name=" + fromUtf8(serverName()) + u"\r\nOEMConvert=on\r\n");
+    showWindow();
+    auto boxes = press({QMessageBox::Ok});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConnectFailed);
+    EXPECT_EQ(form->Label9->text(), QStringLiteral("ON"));
+    EXPECT_EQ(form->UniConnection1.database(), "velmora");
+    EXPECT_EQ(form->UniConnection1.userName(), "sa");
+}
+
+} // namespace
+} // namespace fondrest::testing
