@@ -47,16 +47,28 @@ bool plainAscii(std::u16string_view value)
     return std::all_of(value.begin(), value.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+// "{" + value + "}", built in place (the operator+ form trips a false
+// -Wrestrict in optimised builds of GCC 12).
+std::u16string inBraces(std::u16string_view value)
+{
+    std::u16string out;
+    out.reserve(value.size() + 2);
+    out.push_back(u'{');
+    out.append(value);
+    out.push_back(u'}');
+    return out;
+}
+
 std::optional<std::u16string> freeTdsValue(std::u16string_view value)
 {
     if (value.find(u'\0') != std::u16string_view::npos)
         return std::nullopt;
     if (value.find(u'}') == std::u16string_view::npos)
-        return u"{" + std::u16string(value) + u"}";
+        return inBraces(value);
     if (value.front() != u'{' && value.find(u';') == std::u16string_view::npos && plainAscii(value))
         return std::u16string(value);
     if (value.find(u"};") == std::u16string_view::npos)
-        return u"{" + std::u16string(value) + u"}";
+        return inBraces(value);
     return std::nullopt;
 }
 
@@ -216,7 +228,7 @@ std::u16string buildConnectionString(DriverKind driver, const ServerAddress& ser
     for (const auto& part : parts) {
         std::optional<std::u16string> placed;
         if (!part.what)
-            placed = part.keyword == u"DRIVER" ? u"{" + part.value + u"}" : part.value;
+            placed = part.keyword == u"DRIVER" ? inBraces(part.value) : part.value;
         else
             placed = freeTds ? freeTdsValue(part.value) : bracedValue(part.value);
         if (!placed)

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Drives the installer's window on an X display the way an administrator
+# would: answers both backup questions with Yes, presses "Выполнить",
+# confirms "Установить обновление?", waits for the result notice, presses OK
+# and then "Закрыть". Takes a screenshot of every stage.
+#
+# Usage: drive-installer.sh INSTALLER SHOTS_DIR [close-mid-run]
+#   The installer is started in the current directory (its update log is
+#   written there). DISPLAY must name a running X server.
+#   With "close-mid-run" the window is closed through its close request
+#   20 seconds into the run instead of waiting for the result.
+# Prints one line per stage; exits non-zero when a stage does not come.
+set -uo pipefail
+
+installer=$1
+shots=$2
+mode=${3:-full}
+mkdir -p "$shots"
+
+main_title='Установка обновления ПК "Фондрест"'
+question_title='Внимание!'
+app_title=$(basename "$installer"); app_title=${app_title%%.*}
+app_title="${app_title:0:1}$(printf '%s' "${app_title:1}" | tr '[:upper:]' '[:lower:]')"
+
+log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
+
+# Waits up to $2 seconds for a visible window whose name is exactly $1.
+wait_window() {
+  local name=$1 timeout=$2 wid deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    wid=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | tail -n 1)
+    if [ -n "$wid" ]; then echo "$wid"; return 0; fi
+    if ! kill -0 "$pid" 2>/dev/null; then return 1; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+shot() { # window, file name
+  sleep 0.4
+  import -window "$1" "$shots/$2" 2>/dev/null && log "screenshot $shots/$2"
+}
+
+# A message box opens with the focus on its default button. Yes is the first
+# button and No the default, so Yes is one step back from the focus.
+answer_yes() {
+  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
+  xdotool key --clearmodifiers shift+Tab; sleep 0.2
+  xdotool key space
+}
+press_ok() {
+  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
+  xdotool key space
+}
+click() { # window, x, y in window coordinates
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+"$installer" &
+pid=$!
+log "installer started (pid $pid)"
+
+fail() { log "FAILED: $*"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 1; }
+
+q=$(wait_window "$question_title" 30) || fail "first backup question did not appear"
+log "first backup question"
+shot "$q" question-1.png
+answer_yes "$q"
+sleep 0.5
+q=$(wait_window "$question_title" 10) || fail "second backup question did not appear"
+log "second backup question"
+shot "$q" question-2.png
+answer_yes "$q"
+
+w=$(wait_window "$main_title" 15) || fail "installer window did not appear"
+log "installer window shown"
+shot "$w" window-ready.png
+
+click "$w" 331 349   # "Выполнить"
+log "pressed Выполнить"
+q=$(wait_window "$question_title" 40) || fail "\"Установить обновление?\" did not appear (connection or version refused?)"
+log "question: Установить обновление?"
+shot "$q" question-install.png
+answer_yes "$q"
+run_started=$SECONDS
+log "run started"
+
+if [ "$mode" = close-mid-run ]; then
+  sleep 20
+  shot "$w" window-running.png
+  xdotool windowclose "$w" 2>/dev/null || xdotool windowkill "$w"
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then fail "installer still running after its window was closed"; fi
+  wait "$pid"; rc=$?
+  log "window closed mid-run; installer exited with code $rc"
+  exit 0
+fi
+
+sleep 30
+shot "$w" window-running.png
+n=$(wait_window "$app_title" 150) || fail "no result notice within 180 s"
+elapsed=$((SECONDS - run_started))
+log "result notice after ${elapsed} s of run"
+shot "$n" notice-result.png
+shot "$w" window-finished.png
+press_ok "$n"
+sleep 0.5
+shot "$w" window-close-offered.png
+click "$w" 425 349   # "Закрыть"
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$pid" 2>/dev/null; then fail "installer still running after Закрыть"; fi
+wait "$pid"; rc=$?
+log "installer closed with exit code $rc"
+echo "RUN_SECONDS=$elapsed"
