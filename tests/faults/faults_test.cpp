@@ -1,0 +1,333 @@
+// The whole installer against a server, a disk and a settings file that
+// misbehave: a dropped connection, a locked table, a server that never
+// answers or is not there, a log that cannot be written, the window closed
+// in the middle of a run, and settings files that are not what they seem.
+#include "faults_fixture.h"
+
+#include "message_boxes.h"
+#include "platform.h"
+
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <random>
+
+namespace fondrest::testing {
+namespace {
+
+std::string entriesOf(const std::vector<std::string>& batches)
+{
+    std::string out;
+    for (const std::string& b : batches)
+        out += logEntry(b);
+    return out;
+}
+
+TEST_F(FaultsTest, DroppedConnectionFailsEveryLaterBatchAndLogsEachOne)
+{
+    // The installer's connection sends the lock timeout and the version query
+    // first, so eight batches of the update get through.
+    startServer({"--drop-after", "10"});
+    writeSettings("sa", kPassword);
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::Yes}).size(), 1u);
+    const auto result = waitForCompletion();
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].text, kFailureNotice);
+
+    const std::vector<std::string> batches = shippedBatches();
+    ASSERT_EQ(batches.size(), 37u);
+    EXPECT_EQ(installerBatches().size(), 10u) << "nothing reaches the server after the drop";
+    const std::vector<std::string> failed(batches.begin() + 8, batches.end());
+    EXPECT_EQ(form->engine().ErrorCount, static_cast<int>(failed.size()));
+    EXPECT_EQ(form->LabelerrorCount->text(), QString::number(failed.size()));
+    EXPECT_TRUE(form->Label13->isVisible());
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), entriesOf(failed));
+    EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
+}
+
+TEST_F(FaultsTest, LockedTableFailsItsRowBatchesAfterTheLockTimeoutAndTheRunGoesOn)
+{
+    startServer({"--lock-table", "sprField"});
+    writeSettings("sa", kPassword);
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::Yes}).size(), 1u);
+    const auto result = waitForCompletion();
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].text, kFailureNotice);
+
+    const std::vector<std::string> batches = shippedBatches();
+    std::vector<std::string> failed;
+    for (const std::string& b : batches) {
+        if (b.find("sprField") != std::string::npos)
+            failed.push_back(b);
+    }
+    ASSERT_EQ(failed.size(), 6u) << "the row batches of the field table";
+    EXPECT_EQ(form->engine().ErrorCount, 6);
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), entriesOf(failed));
+    EXPECT_EQ(installerBatches().size(), 39u) << "every batch is still sent, the last one after the locked ones";
+    // The lock wait ended the batches, not a broken connection: the server
+    // still answers on the installer's connection.
+    EXPECT_TRUE(form->UniConnection1.connected());
+}
+
+TEST_F(FaultsTest, SilentServerFailsTheConnectAtTheLoginTimeoutAndTheWindowStaysUsable)
+{
+    startServer({"--silent"});
+    writeSettings("sa", kPassword);
+    showWindow();
+    std::vector<BoxAnswerer::Box> boxes;
+    const long long ms = millis([&] { boxes = press({QMessageBox::Ok}); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConnectFailedNotice);
+    EXPECT_GE(ms, 14000) << "the login waits for the server";
+    EXPECT_LE(ms, 20000) << "and no longer than its timeout";
+    EXPECT_TRUE(form->Label11->isVisible());
+    EXPECT_TRUE(form->Edit4->isVisible());
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_FALSE(form->UniConnection1.connected());
+
+    // A good server named in the corrected settings file.
+    startServer();
+    writeSettings("sa", kPassword);
+    boxes = press({QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConfirmQuestion);
+    EXPECT_TRUE(form->UniConnection1.connected());
+}
+
+TEST_F(FaultsTest, NoServerListeningFailsTheConnectWithoutWaitingForTheTimeout)
+{
+    startServer();
+    const std::string name = serverName();
+    server->stop(); // the port is free again and nothing listens on it
+    writeSettings(fromUtf8("Server Name=" + name + "\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword=x\r\n"));
+    showWindow();
+    std::vector<BoxAnswerer::Box> boxes;
+    const long long ms = millis([&] { boxes = press({QMessageBox::Ok}); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConnectFailedNotice);
+    EXPECT_LT(ms, 14000) << "a refused connection does not wait for the login timeout";
+    EXPECT_TRUE(form->Label11->isVisible());
+    EXPECT_TRUE(form->Edit4->isVisible());
+}
+
+// Lowers the soft file-size limit of the process for its lifetime.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
+
+TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuccess)
+{
+    // As in the program's main: past the limit a write fails with EFBIG
+    // instead of the process being killed.
+    app::preparePlatform();
+    enum class Fault { SizeLimit, FullDisk };
+    struct Row {
+        const char* name;
+        Fault fault;
+    };
+    const Row rows[] = {{"file-size limit", Fault::SizeLimit}, {"full disk", Fault::FullDisk}};
+    const std::vector<std::string> batches = shippedBatches(); // writes a file: before any limit
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        startServer({"--refuse-batches-containing", "DROP PROCEDURE dbo.aNpGbDP", "--refuse-batches-containing",
+                     "[dbo].[saNpGbDP]')"});
+        writeSettings("sa", kPassword);
+        std::filesystem::remove(dir / "upgrade.log");
+        if (row.fault == Fault::FullDisk)
+            std::filesystem::create_symlink("/dev/full", dir / "upgrade.log"); // every write: ENOSPC
+        showWindow();
+
+        std::vector<BoxAnswerer::Box> boxes;
+        {
+            // Smaller than the first entry (the drop batch of aNpGbDP, over
+            // 100 bytes) and than the log's 4 KiB of buffering.
+            std::unique_ptr<FileSizeLimit> limit;
+            if (row.fault == Fault::SizeLimit) {
+                limit = std::make_unique<FileSizeLimit>(40);
+                ASSERT_TRUE(limit->ok());
+            }
+            BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
+                                  QMessageBox::Ok});
+            form->Button1->click();
+            EXPECT_TRUE(waitForTimerOff()) << "the run comes to its end";
+            QTest::qWait(100); // a box shown by the completion is answered
+            boxes = answerer.boxes();
+        }
+
+        // One error box for each entry that could not be written, and the
+        // failure notice at the end: the counted failures rule out success.
+        ASSERT_EQ(boxes.size(), 4u);
+        EXPECT_EQ(boxes[0].text, kConfirmQuestion);
+        for (int i : {1, 2}) {
+            EXPECT_EQ(boxes[i].objectName, QString::fromLatin1(app::kErrorBoxName));
+            EXPECT_EQ(boxes[i].icon, QMessageBox::Critical);
+            EXPECT_TRUE(boxes[i].text.startsWith(QStringLiteral("Cannot write the update log"))) << boxes[i].text.toStdString();
+        }
+        EXPECT_EQ(boxes[3].text, kFailureNotice);
+        EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
+        EXPECT_EQ(form->engine().ErrorCount, 2) << "both refused batches count";
+        EXPECT_TRUE(form->Label13->isVisible());
+        EXPECT_TRUE(form->LabelerrorCount->isVisible());
+        EXPECT_EQ(form->LabelerrorCount->text(), QStringLiteral("2"));
+        EXPECT_NE(form->Label3->text(), kSuccessNotice);
+        EXPECT_EQ(installerBatches().size(), 39u) << "the run goes on past the write errors";
+        if (row.fault == Fault::SizeLimit) {
+            const std::string onDisk = readBytes(dir / "upgrade.log");
+            std::string first;
+            for (const std::string& b : batches) {
+                if (first.empty() && b.find("DROP PROCEDURE dbo.aNpGbDP") != std::string::npos)
+                    first = logEntry(b);
+            }
+            EXPECT_EQ(onDisk, first.substr(0, 40)) << "the log holds what the limit allowed";
+        }
+
+        Form1 = nullptr;
+        form.reset();
+        std::filesystem::remove(dir / "upgrade.log");
+    }
+}
+
+TEST_F(FaultsTest, WindowClosedDuringTheRunKeepsTheLogAndSendsNothingMore)
+{
+    // The seven drop batches at the start are refused.
+    startServer({"--refuse-batches-containing", "DROP PROCEDURE"});
+    writeSettings("sa", kPassword);
+    showWindow();
+    BoxAnswerer answerer({QMessageBox::Yes});
+
+    std::size_t sentAtClose = 0;
+    int failedAtClose = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (form->engine().ErrorCount >= 3 && !form->isClosing()) {
+            failedAtClose = form->engine().ErrorCount;
+            form->close();
+            sentAtClose = installerBatches().size();
+            closer.stop();
+        }
+    });
+    closer.start(1);
+    form->Button1->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isClosing(); }, 30000));
+    QTest::qWait(500); // fifty timer intervals
+
+    ASSERT_GE(failedAtClose, 3);
+    EXPECT_LT(sentAtClose, 39u) << "closed before the run's end";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(installerBatches().size(), sentAtClose) << "no batch after the window closed";
+    EXPECT_EQ(form->engine().ErrorCount, failedAtClose);
+    ASSERT_EQ(answerer.boxes().size(), 1u) << "no result notice after the confirmation";
+
+    const std::vector<std::string> batches = shippedBatches();
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < batches.size() && static_cast<int>(failed.size()) < failedAtClose; ++i) {
+        if (batches[i].find("DROP PROCEDURE") != std::string::npos)
+            failed.push_back(batches[i]);
+    }
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), entriesOf(failed)) << "every entry so far is on disk";
+}
+
+TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
+{
+    startServer();
+    const std::string keys = "\r\nServer Name=" + serverName() + "\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword="
+        + toAnsi(fromUtf8(kPassword)) + "\r\n";
+    // Random bytes but Ctrl-Z, which would end the text at a line start.
+    const auto randomBytes = [](std::size_t n) {
+        std::mt19937 gen(20261216);
+        std::string out;
+        while (out.size() < n) {
+            const char c = static_cast<char>(gen() & 0xFF);
+            if (c != 26)
+                out += c;
+        }
+        return out;
+    };
+    enum class Outcome { NotFound, Connects, Presets };
+    struct Row {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        Outcome outcome;
+    };
+    const auto write = [](const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    };
+    const Row rows[] = {
+        {"a directory", [](const auto& p) { std::filesystem::create_directory(p); }, Outcome::NotFound},
+        {"a FIFO with no writer", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, Outcome::NotFound},
+        {"200 MB, the keys at the end",
+         [&](const auto& p) {
+             // A hole of 200 MB (one long line of NULs), many lines with
+             // other values, then the right ones: the last line wins.
+             { std::ofstream(p, std::ios::binary); }
+             std::filesystem::resize_file(p, 200u << 20);
+             std::ofstream out(p, std::ios::binary | std::ios::app);
+             for (int i = 0; i < 40000; ++i)
+                 out << "\r\nUser Name=nobody\r\nPassword=wrong";
+             out << keys;
+         },
+         Outcome::Connects},
+        {"binary with NULs, the keys at the end", [&](const auto& p) { write(p, randomBytes(256 * 1024) + keys); },
+         Outcome::Connects},
+        {"binary with NULs, only the server named",
+         [&](const auto& p) { write(p, randomBytes(256 * 1024) + "\r\nServer Name=" + serverName() + "\r\n"); },
+         Outcome::Presets},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(settingsPath());
+        row.make(settingsPath());
+        showWindow();
+        const std::size_t sentBefore = server->transcript().size();
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const auto boxes = press({row.outcome == Outcome::Connects ? QMessageBox::No : QMessageBox::Ok});
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        ASSERT_EQ(boxes.size(), 1u);
+        switch (row.outcome) {
+        case Outcome::NotFound:
+            EXPECT_EQ(boxes[0].text, kNoSettingsNotice);
+            EXPECT_FALSE(form->isVisible()) << "the program ends";
+            EXPECT_EQ(server->transcript().size(), sentBefore) << "nothing is connected";
+            break;
+        case Outcome::Connects:
+            EXPECT_EQ(boxes[0].text, kConfirmQuestion);
+            EXPECT_EQ(form->UniConnection1.userName(), "sa");
+            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes: the file is not held in memory";
+            break;
+        case Outcome::Presets:
+            // The preset empty password is refused by this server.
+            EXPECT_EQ(boxes[0].text, kConnectFailedNotice);
+            EXPECT_EQ(form->UniConnection1.server(), serverName());
+            EXPECT_EQ(form->UniConnection1.database(), "velmora");
+            EXPECT_EQ(form->UniConnection1.userName(), "sa");
+            EXPECT_EQ(server->transcript().size(), sentBefore);
+            break;
+        }
+        Form1 = nullptr;
+        form.reset();
+    }
+}
+
+} // namespace
+} // namespace fondrest::testing
