@@ -8,7 +8,9 @@
 #   The installer is started in the current directory (its update log is
 #   written there). DISPLAY must name a running X server.
 #   With "close-mid-run" the window is closed through its close request
-#   20 seconds into the run instead of waiting for the result.
+#   (WM_DELETE_WINDOW, what the close box sends; the tool that sends it is
+#   named by CLOSE_WINDOW_TOOL) 20 seconds into the run instead of waiting
+#   for the result.
 # Prints one line per stage; exits non-zero when a stage does not come.
 set -uo pipefail
 
@@ -16,6 +18,9 @@ installer=$1
 shots=$2
 mode=${3:-full}
 mkdir -p "$shots"
+# The window goes to the X display, whatever platform the caller's
+# environment names.
+export QT_QPA_PLATFORM=xcb
 
 main_title='Установка обновления ПК "Фондрест"'
 question_title='Внимание!'
@@ -82,13 +87,17 @@ q=$(wait_window "$question_title" 40) || fail "\"Установить обнов
 log "question: Установить обновление?"
 shot "$q" question-install.png
 answer_yes "$q"
-run_started=$SECONDS
+run_started=$(date +%s.%N)
 log "run started"
 
 if [ "$mode" = close-mid-run ]; then
   sleep 20
   shot "$w" window-running.png
-  xdotool windowclose "$w" 2>/dev/null || xdotool windowkill "$w"
+  if xdotool search --onlyvisible --name "^${app_title}\$" >/dev/null 2>&1; then
+    fail "a result notice appeared before the window was closed"
+  fi
+  "${CLOSE_WINDOW_TOOL:?CLOSE_WINDOW_TOOL names the program that closes a window}" "$w"
+  log "close requested"
   for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   if kill -0 "$pid" 2>/dev/null; then fail "installer still running after its window was closed"; fi
   wait "$pid"; rc=$?
@@ -99,7 +108,7 @@ fi
 sleep 30
 shot "$w" window-running.png
 n=$(wait_window "$app_title" 150) || fail "no result notice within 180 s"
-elapsed=$((SECONDS - run_started))
+elapsed=$(awk -v a="$run_started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 log "result notice after ${elapsed} s of run"
 shot "$n" notice-result.png
 shot "$w" window-finished.png

@@ -5,7 +5,7 @@
 #include "engine/fake_view.h"
 #include "form1.h"
 #include "odbc_client.h"
-#include "payload.h"
+#include "shipped_batches.h"
 #include "test_server.h"
 
 #include <QCoreApplication>
@@ -32,25 +32,6 @@ inline std::string readBytes(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The batch texts of the shipped update in the order the engine sends them,
-// as the server decodes them (UTF-8).
-inline std::vector<std::string> shippedBatches()
-{
-    FakeView view;
-    FakeQuery query;
-    ScriptEngine engine(view, query, Pauses{0, 0, 0, 0}, [](int) {});
-    engine.loadScripts(fromUtf8(payload::mainScriptUtf8()), fromUtf8(payload::continuationUtf8()));
-    const auto log = std::filesystem::temp_directory_path() / ("fondrest-reference-" + std::to_string(::getpid()));
-    engine.LogFile.create(log);
-    for (int tick = 0; tick < 60 && view.timerEnabled; ++tick)
-        engine.Timer1Timer();
-    std::filesystem::remove(log);
-    std::vector<std::string> out;
-    for (const std::string& ansi : query.executed)
-        out.push_back(toUtf8(fromAnsi(ansi)));
-    return out;
 }
 
 // The installer window against the test server on a free port, with the

@@ -1,0 +1,195 @@
+// The built installer itself, under Xvfb, driven through its window by
+// scripts/drive-installer.sh with the program's real pauses, against the
+// test server. The installer reads its settings from the fixed path, so these
+// tests write that file (keeping and restoring one that was there).
+#include "codepage.h"
+#include "shipped_batches.h"
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fondrest::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A private X server on a display number nobody uses.
+class Xvfb {
+public:
+    Xvfb()
+    {
+        for (int n = 140; n < 240; ++n) {
+            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                m_display = ":" + std::to_string(n);
+                break;
+            }
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            execlp("Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Xvfb()
+    {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    std::string m_display;
+    pid_t m_pid = -1;
+};
+
+// Puts the settings file in place for one test and restores what was there.
+class SettingsFileGuard {
+public:
+    explicit SettingsFileGuard(const std::string& bytes)
+        : m_path("/c/zorak/zorak.dll")
+    {
+        m_createdDir = !fs::exists(m_path.parent_path());
+        fs::create_directories(m_path.parent_path());
+        if (fs::exists(m_path))
+            m_old = readAll(m_path);
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    ~SettingsFileGuard()
+    {
+        if (m_old) {
+            std::ofstream(m_path, std::ios::binary | std::ios::trunc) << *m_old;
+        } else {
+            fs::remove(m_path);
+            if (m_createdDir) {
+                std::error_code ec;
+                fs::remove(m_path.parent_path(), ec);
+                fs::remove(m_path.parent_path().parent_path(), ec);
+            }
+        }
+    }
+
+private:
+    fs::path m_path;
+    std::optional<std::string> m_old;
+    bool m_createdDir = false;
+};
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    static constexpr const char* kPassword = "e2e-Pass";
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("fondrest-e2e-" + std::to_string(getpid()) + "-"
+                                           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "shots");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the server and the settings file that points the installer at it.
+    void prepare(std::vector<std::string> serverOptions = {})
+    {
+        serverOptions.insert(serverOptions.begin(), {"--demo", "--login", std::string("sa:") + kPassword});
+        server = std::make_unique<TestServer>(serverOptions);
+        settings = std::make_unique<SettingsFileGuard>("Server Name=127.0.0.1," + std::to_string(server->port())
+                                                       + "\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword="
+                                                       + kPassword + "\r\n");
+    }
+
+    // Runs the driver; returns its exit status and keeps its output.
+    int drive(const std::string& mode)
+    {
+        const fs::path out = dir / "driver.out";
+        const std::string command = "cd '" + dir.string() + "' && DISPLAY=" + xvfb.display()
+            + " CLOSE_WINDOW_TOOL='" FONDREST_CLOSE_WINDOW "' bash '" FONDREST_SOURCE_DIR
+              "/scripts/drive-installer.sh' '" FONDREST_INSTALLER "' '" + (dir / "shots").string() + "' " + mode
+            + " >'" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        driverOutput = readAll(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<std::string> installerBatches() const
+    {
+        std::vector<std::string> out;
+        for (const TranscriptEntry& e : server->transcript())
+            out.push_back(e.text);
+        return out;
+    }
+
+    fs::path dir;
+    Xvfb xvfb;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<SettingsFileGuard> settings;
+    std::string driverOutput;
+};
+
+TEST_F(RealWindowTest, WholeRunWithTheRealPausesTakesTheDesignedTimeAndSucceeds)
+{
+    prepare();
+    ASSERT_EQ(drive("full"), 0) << driverOutput;
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(driverOutput, m, std::regex("RUN_SECONDS=([0-9.]+)"))) << driverOutput;
+    const double seconds = std::stod(m[1]);
+    // 39 ticks two seconds apart; the first comes 2 s after the start.
+    EXPECT_GE(seconds, 77.0) << driverOutput;
+    EXPECT_LE(seconds, 90.0) << driverOutput;
+    EXPECT_NE(driverOutput.find("installer closed with exit code 0"), std::string::npos) << driverOutput;
+
+    EXPECT_EQ(readAll(dir / "upgrade.log"), "") << "a clean run leaves an empty log";
+    std::vector<std::string> expected{"SET LOCK_TIMEOUT 2000", "select * from sprRashWin where metka='ver'"};
+    const std::vector<std::string> batches = shippedBatches();
+    expected.insert(expected.end(), batches.begin(), batches.end());
+    EXPECT_EQ(installerBatches(), expected);
+    for (const char* shot : {"question-1.png", "question-2.png", "window-ready.png", "question-install.png",
+                             "window-running.png", "notice-result.png", "window-close-offered.png"})
+        EXPECT_GT(fs::file_size(dir / "shots" / shot), 1000u) << shot;
+}
+
+TEST_F(RealWindowTest, ClosingTheWindowMidRunStopsAtOnceAndReportsNothing)
+{
+    // The first batch is refused, so the log has an entry when the window closes.
+    prepare({"--refuse-batches-containing", "DROP PROCEDURE dbo.aDimGbDP"});
+    ASSERT_EQ(drive("close-mid-run"), 0) << driverOutput;
+    EXPECT_NE(driverOutput.find("installer exited with code 0"), std::string::npos) << driverOutput;
+
+    const std::size_t sent = installerBatches().size();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(installerBatches().size(), sent) << "nothing is sent after the close";
+    EXPECT_GT(sent, 4u) << "the run was under way";
+    EXPECT_LT(sent, 39u) << "the run did not complete";
+
+    const std::string entry = "\r\nERROR\r\nIF OBJECT_ID(N'dbo.aDimGbDP', 'P') IS NOT NULL\r\n"
+                              "EXEC sp_executesql N'DROP PROCEDURE dbo.aDimGbDP'\r\n";
+    EXPECT_EQ(readAll(dir / "upgrade.log"), entry) << "the entry written before the close is on disk";
+}
+
+} // namespace
+} // namespace fondrest::testing
