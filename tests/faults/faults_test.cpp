@@ -13,10 +13,61 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <random>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                          void (*freeHook)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+#endif
 
 namespace fondrest::testing {
 namespace {
+
+// The most memory the process held at once while a step ran, in kilobytes
+// above what it held before. Without the address sanitizer: the growth of the
+// peak resident size. With it, whose quarantine keeps freed memory resident,
+// the peak of the bytes allocated and not yet freed, through its hooks.
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<long long> g_liveBytes{0};
+std::atomic<long long> g_peakBytes{0};
+
+template <class F>
+long long peakGrowthKb(F&& step)
+{
+    static const bool installed = [] {
+        return __sanitizer_install_malloc_and_free_hooks(
+                   [](const volatile void*, std::size_t size) {
+                       const long long now = g_liveBytes += static_cast<long long>(size);
+                       long long peak = g_peakBytes.load();
+                       while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now)) {
+                       }
+                   },
+                   [](const volatile void* p) {
+                       if (p)
+                           g_liveBytes -= static_cast<long long>(__sanitizer_get_allocated_size(p));
+                   })
+            != 0;
+    }();
+    EXPECT_TRUE(installed);
+    const long long start = g_liveBytes.load();
+    g_peakBytes = start;
+    step();
+    return (g_peakBytes.load() - start) / 1024;
+}
+#else
+template <class F>
+long long peakGrowthKb(F&& step)
+{
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    step();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    return after.ru_maxrss - before.ru_maxrss;
+}
+#endif
 
 std::string entriesOf(const std::vector<std::string>& batches)
 {
@@ -298,11 +349,9 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
         row.make(settingsPath());
         showWindow();
         const std::size_t sentBefore = server->transcript().size();
-        rusage before{};
-        ::getrusage(RUSAGE_SELF, &before);
-        const auto boxes = press({row.outcome == Outcome::Connects ? QMessageBox::No : QMessageBox::Ok});
-        rusage after{};
-        ::getrusage(RUSAGE_SELF, &after);
+        std::vector<BoxAnswerer::Box> boxes;
+        const long long growthKb = peakGrowthKb(
+            [&] { boxes = press({row.outcome == Outcome::Connects ? QMessageBox::No : QMessageBox::Ok}); });
         ASSERT_EQ(boxes.size(), 1u);
         switch (row.outcome) {
         case Outcome::NotFound:
@@ -313,7 +362,7 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
         case Outcome::Connects:
             EXPECT_EQ(boxes[0].text, kConfirmQuestion);
             EXPECT_EQ(form->UniConnection1.userName(), "sa");
-            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes: the file is not held in memory";
+            EXPECT_LT(growthKb, 64 * 1024) << "kilobytes: the file is not held in memory";
             break;
         case Outcome::Presets:
             // The preset empty password is refused by this server.
