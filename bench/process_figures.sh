@@ -1,71 +1,191 @@
 #!/usr/bin/env bash
-# Whole-process figures of the installer (SKELETON: only the start-up
-# comparison is implemented so far).
+# Whole-process figures of the installer, measured in one run:
 #
-#   bash bench/process_figures.sh [INSTALLER]
+#   bash bench/process_figures.sh
 #
-# Start-up: under a private Xvfb display, the time from starting a program
-# until its first message box is on the screen, for bench/minimal_box (a Qt
-# program that shows one message box and exits when it is painted) and, when
-# INSTALLER is given, for the installer (until its first "Внимание!" question
-# appears; it is then ended). Each is measured five times; the median is shown,
-# with the installer's peak resident memory up to that point.
+# Builds build-bench (Release) and, under a private Xvfb display:
 #
-# Not yet implemented (they need the finished installer and its demo run):
-#   - the wall time of a whole run against the test server, to compare with
-#     the 39 ticks x 2 s of the timer;
-#   - the peak memory over a whole run.
+# 1. Start-up: the time from starting a program until its first message box
+#    has been drawn on the screen, for the installer (its first "Внимание!"
+#    question) and for bench/minimal_box (the smallest Qt program that shows
+#    one such box). Both are started the same way, by bench/window_watch,
+#    which takes the time just before it starts the program and sees the
+#    box's first drawing through the display's DAMAGE extension; the program
+#    is then ended. The two are run in turn (A B A B ...), STARTUP_RUNS times
+#    each after one unmeasured start of each; medians are compared.
+# 2. A whole run against the test server: the time from the answer Yes to
+#    "Установить обновление?" (the question box leaving the screen) until the
+#    result notice (a box named after the application, "Upgrade") is drawn,
+#    against the designed pacing of 39 ticks x 2 s = 78 s.
+# 3. The installer's peak resident memory over that whole run: ru_maxrss of
+#    the ended process (window_watch is its parent), and VmHWM read from
+#    /proc just before the notice is answered.
+#
+# The test server runs on a free port that it picks itself; the settings file
+# /c/zorak/zorak.dll names "127.0.0.1,PORT". A settings file already there is
+# kept and put back afterwards, as scripts/demo.sh does.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 
-installer=${1:-}
+bash scripts/install-deps.sh
+
+startup_runs=${STARTUP_RUNS:-11}
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFONDREST_BENCH=ON -DFONDREST_TESTS=OFF >/dev/null
-nice -n 10 cmake --build "$build" --target minimal_box -- -j2
+nice -n 10 cmake --build "$build" --target Upgrade fondrest-testserver minimal_box window_watch -- -j2 >/dev/null
+
+installer=$root/$build/app/Upgrade
+minimal=$root/$build/bench/minimal_box
+watch=$root/$build/bench/window_watch
+server=$root/$build/testserver/fondrest-testserver
+settings=/c/zorak/zorak.dll
+work=$(mktemp -d /tmp/fondrest-figures.XXXXXX)
+
+backup=""
+wrote_settings=0
+made_dir=0
+server_pid=""
+xvfb_pid=""
+run_pid=""
+cleanup() {
+  set +e
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null && wait "$run_pid" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "$backup" ]; then
+    cp -p "$backup" "$settings" && rm -f "$backup"
+  elif [ "$wrote_settings" = 1 ]; then
+    rm -f "$settings"
+    [ "$made_dir" = 1 ] && rmdir /c/zorak /c 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # A private X display.
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -S "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start." >&2; exit 1; }
 
-now_ms() { date +%s%3N; }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+median() { sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+# The time (ms) of the first event $2 of a window named exactly $3 in log $1.
+event_time() { awk -v kind="$2" -v name="$3" '$2 == kind && substr($0, index($0, $4)) == name {print $1; exit}' "$1"; }
+startup_sample() { # program, box name: prints "ms_to_first_paint peak_rss_kib"
+  local log=$work/startup.log
+  "$watch" --kill-on-paint "$2" -- "$1" >"$log" 2>/dev/null
+  local t m
+  t=$(event_time "$log" PAINT "$2")
+  m=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); print $4}' "$log")
+  [ -n "$t" ] || { echo "no \"$2\" box was drawn:" >&2; cat "$log" >&2; exit 1; }
+  echo "$t $m"
+}
 
-# minimal_box exits by itself once its box is painted.
-minimal_times=()
-for _ in 1 2 3 4 5; do
-  start=$(now_ms)
-  "$build/bench/minimal_box"
-  minimal_times+=($(( $(now_ms) - start )))
+echo "== 1. Start-up: program start until its first message box is drawn ($startup_runs runs each, interleaved)"
+# Started from an empty directory: the installer would write nothing there anyway.
+cd "$work"
+startup_sample "$minimal" minimal_box >/dev/null
+startup_sample "$installer" 'Внимание!' >/dev/null
+minimal_times=() installer_times=() installer_rss=()
+for _ in $(seq "$startup_runs"); do
+  sample=$(startup_sample "$minimal" minimal_box)
+  minimal_times+=("${sample% *}")
+  sample=$(startup_sample "$installer" 'Внимание!')
+  installer_times+=("${sample% *}") installer_rss+=("${sample#* }")
 done
-minimal=$(printf '%s\n' "${minimal_times[@]}" | median)
-echo "minimal_box: first message box after ${minimal} ms (median of 5: ${minimal_times[*]})"
+cd "$root"
+minimal_ms=$(printf '%s\n' "${minimal_times[@]}" | median)
+installer_ms=$(printf '%s\n' "${installer_times[@]}" | median)
+startup_ratio=$(ratio "$installer_ms" "$minimal_ms")
+echo "minimal_box: median ${minimal_ms} ms (${minimal_times[*]})"
+echo "installer:   median ${installer_ms} ms (${installer_times[*]})"
+echo "installer peak RSS up to its first question: median $(printf '%s\n' "${installer_rss[@]}" | median) KiB"
+echo "STARTUP_RATIO=${startup_ratio} (target <= 1.2)"
 
-if [ -n "$installer" ]; then
-  installer_times=()
-  memory=()
-  for _ in 1 2 3 4 5; do
-    stats=$(mktemp)
-    start=$(now_ms)
-    /usr/bin/time -f %M -o "$stats" "$installer" &
-    time_pid=$!
-    if xdotool search --sync --onlyvisible --name '^Внимание!$' >/dev/null 2>&1; then
-      installer_times+=($(( $(now_ms) - start )))
-    fi
-    # End the installer (the child of /usr/bin/time) and wait for its figures.
-    for child in $(pgrep -P "$time_pid"); do kill -TERM "$child" 2>/dev/null || true; done
-    wait "$time_pid" 2>/dev/null || true
-    memory+=($(tail -n 1 "$stats"))
-    rm -f "$stats"
-  done
-  shown=$(printf '%s\n' "${installer_times[@]}" | median)
-  echo "installer: first question after ${shown} ms (median of 5: ${installer_times[*]});" \
-       "ratio to minimal_box $(awk -v a="$shown" -v b="$minimal" 'BEGIN {printf "%.2f", a / b}')"
-  echo "installer: peak resident memory up to the first question: $(printf '%s\n' "${memory[@]}" | median) KiB"
+echo
+echo "== 2, 3. A whole run against the test server"
+"$server" --port 0 --login sa: --database velmora --demo --transcript "$work/transcript.txt" >"$work/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.out")
+[ -n "$port" ] || { cat "$work/server.out"; echo "The test server did not start." >&2; exit 1; }
+
+[ -d /c/zorak ] || made_dir=1
+mkdir -p /c/zorak
+if [ -e "$settings" ]; then
+  backup=$(mktemp /tmp/zorak.dll.XXXXXX)
+  cp -p "$settings" "$backup"
+  echo "Kept the existing $settings; it is put back at the end"
 fi
-echo "Whole-run wall time and peak memory: not measured yet (skeleton)."
+wrote_settings=1
+printf 'Server Name=127.0.0.1,%s\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword=\r\n' "$port" >"$settings"
+echo "Test server on 127.0.0.1:$port; settings file names \"127.0.0.1,$port\""
+
+# The installer is driven through its window as scripts/drive-installer.sh
+# does; window_watch records when each box appears, is drawn and goes.
+events=$work/run.log
+mkdir -p "$work/run"
+(cd "$work/run" && exec "$watch" -- "$installer" >"$events" 2>"$work/run.err") &
+run_pid=$!
+
+wait_event() { # kind, name, occurrence, timeout (s): prints the window id
+  local deadline=$((SECONDS + $4)) line
+  while [ $SECONDS -lt $deadline ]; do
+    line=$(awk -v kind="$1" -v name="$2" -v n="$3" \
+               '$2 == kind && substr($0, index($0, $4)) == name && ++seen == n {print $3; exit}' "$events")
+    if [ -n "$line" ]; then echo "$line"; return 0; fi
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "Timed out waiting for $1 of \"$2\" (#$3); events so far:" >&2
+  cat "$events" >&2
+  exit 1
+}
+# Yes is the first button and No the default, so Yes is one step back.
+answer_yes() {
+  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
+  xdotool key --clearmodifiers shift+Tab; sleep 0.2
+  xdotool key space
+}
+
+w=$(wait_event PAINT 'Внимание!' 1 30); answer_yes "$w"
+w=$(wait_event PAINT 'Внимание!' 2 10); answer_yes "$w"
+main=$(wait_event PAINT 'Установка обновления ПК "Фондрест"' 1 15)
+sleep 0.3
+xdotool mousemove --window "$main" 331 349 click 1   # "Выполнить"
+w=$(wait_event PAINT 'Внимание!' 3 40); answer_yes "$w"
+echo "Answered Yes to \"Установить обновление?\"; the run takes about 80 s"
+notice=$(wait_event PAINT Upgrade 1 200)
+installer_pid=$(awk '$2 == "START" {print $3; exit}' "$events")
+hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$installer_pid/status")
+sleep 0.3
+xdotool windowfocus "$notice" 2>/dev/null; sleep 0.2; xdotool key space   # OK
+sleep 0.5
+xdotool mousemove --window "$main" 425 349 click 1   # "Закрыть"
+for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$run_pid" 2>/dev/null && { echo "The installer did not end after Закрыть." >&2; exit 1; }
+wait "$run_pid" || true
+run_pid=""
+
+# The Yes: the third question leaves the screen. The notice: its first frame.
+yes_at=$(awk '$2 == "MAP" && substr($0, index($0, $4)) == "Внимание!" && ++n == 3 {third = 1}
+              third && $2 == "UNMAP" && substr($0, index($0, $4)) == "Внимание!" {print $1; exit}' "$events")
+notice_at=$(event_time "$events" PAINT Upgrade)
+run_s=$(awk -v a="$yes_at" -v b="$notice_at" 'BEGIN {printf "%.2f", (b - a) / 1000}')
+run_ratio=$(ratio "$run_s" 78)
+maxrss=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); print $4}' "$events")
+log_size=$(stat -c %s "$work/run/upgrade.log" 2>/dev/null || echo missing)
+batches=$(grep -c '^#\(batch\|rpc\) ' "$work/transcript.txt" || true)
+echo "Update log: $log_size bytes (0: no batch failed); batches the server received: $batches"
+[ "$log_size" = 0 ] || { echo "The run was not clean; its figures are not valid." >&2; exit 1; }
+echo "Run: Yes at ${yes_at} ms, result notice drawn at ${notice_at} ms after start"
+echo "RUN_SECONDS=${run_s} RUN_RATIO=${run_ratio} (against 78 s; target <= 1.03)"
+peak=$(( maxrss > hwm ? maxrss : hwm ))
+echo "PEAK_RSS_KIB=${peak} ($(awk -v k="$peak" 'BEGIN {printf "%.1f", k / 1024}') MiB; the larger of ru_maxrss at exit," \
+     "${maxrss} KiB, and VmHWM before the notice was answered, ${hwm} KiB; target < 80 MB)"
