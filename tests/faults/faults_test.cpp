@@ -10,10 +10,12 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <iostream>
 #include <random>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -184,71 +186,127 @@ private:
     bool m_ok = false;
 };
 
+// A small file system mounted for the lifetime of the object, when the
+// process may mount one (as root); unmounted and removed afterwards.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::filesystem::path& where, const char* options)
+        : m_where(where)
+    {
+        std::filesystem::create_directories(where);
+        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_where.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_where, ignored);
+    }
+    bool mounted() const { return m_mounted; }
+
+    // Writes a file until the file system has no room left.
+    void fill()
+    {
+        const int fd = ::open((m_where / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(512, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
+};
+
 TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuccess)
 {
     // As in the program's main: past the limit a write fails with EFBIG
     // instead of the process being killed.
     app::preparePlatform();
-    enum class Fault { SizeLimit, FullDisk };
+    // Two small batches are refused: the drop of aNpGbDP and a PRINT.
+    const std::vector<std::string> batches = shippedBatches(); // writes a file: before any limit
+    std::vector<std::string> entries;
+    for (const std::string& b : batches) {
+        if (b.find("DROP PROCEDURE dbo.aNpGbDP") != std::string::npos || b.find("[dbo].[saNpGbDP]')") != std::string::npos)
+            entries.push_back(logEntry(b));
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_GT(entries[0].size(), 40u);
+
+    enum class Fault { SizeLimit, FullDevice, FullFileSystem };
     struct Row {
         const char* name;
         Fault fault;
+        rlim_t sizeLimit;   // for Fault::SizeLimit
+        int errorBoxes;     // entries that could not be written
+        std::string onDisk; // what the log holds afterwards
     };
-    const Row rows[] = {{"file-size limit", Fault::SizeLimit}, {"full disk", Fault::FullDisk}};
-    const std::vector<std::string> batches = shippedBatches(); // writes a file: before any limit
+    const Row rows[] = {
+        {"size limit below the first entry", Fault::SizeLimit, 40, 2, entries[0].substr(0, 40)},
+        {"size limit inside the second entry", Fault::SizeLimit, entries[0].size() + 20, 1,
+         entries[0] + entries[1].substr(0, 20)},
+        {"full device", Fault::FullDevice, 0, 2, ""},
+        {"full file system", Fault::FullFileSystem, 0, 2, ""},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         startServer({"--refuse-batches-containing", "DROP PROCEDURE dbo.aNpGbDP", "--refuse-batches-containing",
                      "[dbo].[saNpGbDP]')"});
         writeSettings("sa", kPassword);
         std::filesystem::remove(dir / "upgrade.log");
-        if (row.fault == Fault::FullDisk)
+        std::filesystem::path logDir = dir;
+        std::unique_ptr<SmallFileSystem> disk;
+        if (row.fault == Fault::FullDevice)
             std::filesystem::create_symlink("/dev/full", dir / "upgrade.log"); // every write: ENOSPC
+        if (row.fault == Fault::FullFileSystem) {
+            logDir = dir / "disk";
+            disk = std::make_unique<SmallFileSystem>(logDir, "size=16k,mode=0700");
+            if (!disk->mounted()) {
+                std::cout << "[ NOTE     ] " << row.name << ": no tmpfs can be mounted here; row left out\n";
+                continue;
+            }
+            disk->fill();
+            std::filesystem::current_path(logDir); // the log goes to the current directory
+        }
         showWindow();
 
         std::vector<BoxAnswerer::Box> boxes;
         {
-            // Smaller than the first entry (the drop batch of aNpGbDP, over
-            // 100 bytes) and than the log's 4 KiB of buffering.
             std::unique_ptr<FileSizeLimit> limit;
             if (row.fault == Fault::SizeLimit) {
-                limit = std::make_unique<FileSizeLimit>(40);
+                limit = std::make_unique<FileSizeLimit>(row.sizeLimit);
                 ASSERT_TRUE(limit->ok());
             }
-            BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok,
-                                  QMessageBox::Ok});
+            BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
             form->Button1->click();
             EXPECT_TRUE(waitForTimerOff()) << "the run comes to its end";
             QTest::qWait(100); // a box shown by the completion is answered
             boxes = answerer.boxes();
         }
+        const std::string onDisk = row.fault == Fault::FullDevice ? "" : readBytes(logDir / "upgrade.log");
+        std::filesystem::current_path(dir);
 
-        // One error box for each entry that could not be written, and the
+        // An error box for each entry that could not be written, and the
         // failure notice at the end: the counted failures rule out success.
-        ASSERT_EQ(boxes.size(), 4u);
-        EXPECT_EQ(boxes[0].text, kConfirmQuestion);
-        for (int i : {1, 2}) {
+        ASSERT_EQ(boxes.size(), static_cast<std::size_t>(row.errorBoxes) + 2);
+        EXPECT_EQ(boxes.front().text, kConfirmQuestion);
+        for (int i = 1; i <= row.errorBoxes; ++i) {
             EXPECT_EQ(boxes[i].objectName, QString::fromLatin1(app::kErrorBoxName));
             EXPECT_EQ(boxes[i].icon, QMessageBox::Critical);
-            EXPECT_TRUE(boxes[i].text.startsWith(QStringLiteral("Cannot write the update log"))) << boxes[i].text.toStdString();
+            EXPECT_TRUE(boxes[i].text.startsWith(QStringLiteral("Cannot write the update log")))
+                << boxes[i].text.toStdString();
         }
-        EXPECT_EQ(boxes[3].text, kFailureNotice);
+        EXPECT_EQ(boxes.back().text, kFailureNotice);
         EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
         EXPECT_EQ(form->engine().ErrorCount, 2) << "both refused batches count";
         EXPECT_TRUE(form->Label13->isVisible());
         EXPECT_TRUE(form->LabelerrorCount->isVisible());
         EXPECT_EQ(form->LabelerrorCount->text(), QStringLiteral("2"));
-        EXPECT_NE(form->Label3->text(), kSuccessNotice);
+        EXPECT_EQ(form->Label3->text(), QStringLiteral("Oбновление данных..."));
         EXPECT_EQ(installerBatches().size(), 39u) << "the run goes on past the write errors";
-        if (row.fault == Fault::SizeLimit) {
-            const std::string onDisk = readBytes(dir / "upgrade.log");
-            std::string first;
-            for (const std::string& b : batches) {
-                if (first.empty() && b.find("DROP PROCEDURE dbo.aNpGbDP") != std::string::npos)
-                    first = logEntry(b);
-            }
-            EXPECT_EQ(onDisk, first.substr(0, 40)) << "the log holds what the limit allowed";
-        }
+        EXPECT_EQ(onDisk, row.onDisk) << "entries written before the fault stay whole";
 
         Form1 = nullptr;
         form.reset();
