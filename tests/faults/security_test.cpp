@@ -88,6 +88,7 @@ TEST_F(FaultsTest, PasswordAppearsInNoLogBoxLabelOutputOrBatch)
         QStringList labels;
         {
             CapturedOutput captured(dir / "output.txt");
+            std::fputs("capture-check\n", stderr); // proves that the capture sees the process's output
             showWindow();
             // The connect notice of a wrong password first, then the
             // question and whatever error boxes and notice the run shows.
@@ -118,6 +119,7 @@ TEST_F(FaultsTest, PasswordAppearsInNoLogBoxLabelOutputOrBatch)
             output = captured.text();
         }
 
+        EXPECT_NE(output.find("capture-check"), std::string::npos);
         EXPECT_EQ(form->engine().ErrorCount, 2) << "the run went through with its two refused batches";
         bool confirmed = false;
         for (const auto& box : boxes) {
@@ -190,6 +192,31 @@ TEST_F(FaultsTest, SettingsValuesCannotAddConnectionAttributes)
         Form1 = nullptr;
         form.reset();
     }
+}
+
+TEST_F(FaultsTest, DatabaseNameOnAnOpenConnectionCannotRunStatements)
+{
+    // A second press after No switches the open connection to the database
+    // the file names: the name must stay one name.
+    startServer();
+    writeSettings("sa", kPassword);
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::No}).size(), 1u);
+    ASSERT_TRUE(form->UniConnection1.connected());
+    const std::size_t sentBefore = installerBatches().size();
+
+    writeSettings("sa", kPassword, "velmora];DROP TABLE sprRashWin;--");
+    const auto boxes = press({QMessageBox::Ok, QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Dm.UniConnection1.Connected = true"));
+    // The switch is refused (no such database) and the reading ends
+    // silently; the connection keeps its database and its version record.
+    EXPECT_EQ(boxes[1].text, kConfirmQuestion);
+    EXPECT_EQ(form->UniConnection1.database(), "velmora");
+    const std::vector<std::string> sent = installerBatches();
+    ASSERT_EQ(sent.size(), sentBefore + 1);
+    EXPECT_EQ(sent.back(), "USE [velmora]];DROP TABLE sprRashWin;--]");
+    EXPECT_TRUE(sql("SELECT COUNT(*) FROM sprRashWin").ok()) << "the table is still there";
 }
 
 } // namespace
