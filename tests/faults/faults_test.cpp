@@ -229,7 +229,8 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
     const std::vector<std::string> batches = shippedBatches(); // writes a file: before any limit
     std::vector<std::string> entries;
     for (const std::string& b : batches) {
-        if (b.find("DROP PROCEDURE dbo.aNpGbDP") != std::string::npos || b.find("[dbo].[saNpGbDP]')") != std::string::npos)
+        if (b.find("DROP PROCEDURE dbo.aNpGbDP") != std::string::npos
+            || b.find("[dbo].[saNpGbDP]')") != std::string::npos)
             entries.push_back(logEntry(b));
     }
     ASSERT_EQ(entries.size(), 2u);
@@ -358,7 +359,8 @@ TEST_F(FaultsTest, WindowClosedDuringTheRunKeepsTheLogAndSendsNothingMore)
 TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
 {
     startServer();
-    const std::string keys = "\r\nServer Name=" + serverName() + "\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword="
+    const std::string keys = "\r\nServer Name=" + serverName()
+        + "\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword="
         + toAnsi(fromUtf8(kPassword)) + "\r\n";
     // Random bytes but Ctrl-Z, which would end the text at a line start.
     const auto randomBytes = [](std::size_t n) {
@@ -434,6 +436,26 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
         Form1 = nullptr;
         form.reset();
     }
+}
+
+TEST_F(FaultsTest, SettingsFileThatFailsToReadKeepsTheValuesAlreadyHeld)
+{
+    startServer();
+    writeSettings("sa", kPassword);
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::No}).size(), 1u);
+    ASSERT_TRUE(form->UniConnection1.connected());
+
+    // Opens as a regular file, and every read fails (EIO).
+    std::filesystem::remove(settingsPath());
+    std::filesystem::create_symlink("/proc/self/mem", settingsPath());
+    const auto boxes = press({QMessageBox::Ok, QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 2u) << "the read error is not reported";
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Dm.UniConnection1.Connected = true"));
+    EXPECT_EQ(boxes[1].text, kConfirmQuestion);
+    EXPECT_EQ(form->UniConnection1.server(), serverName());
+    EXPECT_EQ(form->UniConnection1.database(), "velmora");
+    EXPECT_TRUE(form->UniConnection1.connected());
 }
 
 } // namespace
