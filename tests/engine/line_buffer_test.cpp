@@ -16,6 +16,11 @@ struct CountCase {
     std::vector<std::u16string> lines;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LineCounting : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(LineCounting, CountsAndReadsLinesBetweenCrLfPairs)

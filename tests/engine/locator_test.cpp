@@ -86,6 +86,11 @@ struct MarkerCase {
     bool end;
 };
 
+void PrintTo(const MarkerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MarkerTest : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerTest, MarkersAreCaseSensitiveSubstrings)
@@ -119,6 +124,11 @@ struct ThresholdCase {
     bool chains;
     bool finishes;
 };
+
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    *os << c.continuationLines << " lines";
+}
 
 class ThresholdTest : public EngineTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
