@@ -1,5 +1,7 @@
 #include "line_buffer_view.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -33,7 +35,30 @@ void LineBufferView::textChanged()
     m_refreshPending = true;
     // The timer dies with this object, so a refresh never reaches a view
     // that has gone.
-    QTimer::singleShot(0, this, [this] { refresh(); });
+    QTimer::singleShot(0, this, [this] { refreshWhenSeen(); });
+}
+
+void LineBufferView::refreshWhenSeen()
+{
+    if (!m_view->isVisible() && QApplication::activeModalWidget()) {
+        // Nobody can see or reach the view before its window is shown.
+        if (!m_waitingForShow) {
+            m_waitingForShow = true;
+            m_view->installEventFilter(this);
+        }
+        return;
+    }
+    refresh();
+}
+
+bool LineBufferView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && m_waitingForShow) {
+        m_waitingForShow = false;
+        m_view->removeEventFilter(this);
+        refresh();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LineBufferView::colourChanged(Colour colour)

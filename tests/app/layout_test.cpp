@@ -2,6 +2,7 @@
 // developer panel.
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -10,6 +11,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace fondrest::testing {
 namespace {
@@ -231,6 +235,24 @@ TEST_F(LayoutTest, BufferViewsHoldThePayloadAtStart)
     EXPECT_EQ(form->LMDMemo002->toPlainText(),
               QString::fromStdU16String(form->engine().LMDMemo002.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_TRUE(form->LMDMemo2->toPlainText().isEmpty());
+}
+
+TEST_F(LayoutTest, BufferViewsWaitForTheWindowWhileTheQuestionsAreUp)
+{
+    // Behind the start-up questions the hidden window's views are not filled
+    // (the first question comes sooner); showing the window fills them.
+    int mostBlocksWhileAsked = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        if (QApplication::activeModalWidget())
+            mostBlocksWhileAsked = std::max(mostBlocksWhileAsked, form->LMDMemo001->document()->blockCount());
+    });
+    probe.start(1);
+    showReady();
+    probe.stop();
+    EXPECT_EQ(mostBlocksWhileAsked, 1); // an empty document has one block
+    EXPECT_EQ(form->LMDMemo001->document()->blockCount(), 4027);
+    EXPECT_EQ(form->LMDMemo002->document()->blockCount(), 14);
 }
 
 TEST_F(LayoutTest, TabOrderRunsFooterBodyHeaderDeveloperPanel)
