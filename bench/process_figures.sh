@@ -77,12 +77,12 @@ median() { sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 # The time (ms) of the first event $2 of a window named exactly $3 in log $1.
 event_time() { awk -v kind="$2" -v name="$3" '$2 == kind && substr($0, index($0, $4)) == name {print $1; exit}' "$1"; }
-startup_sample() { # program, box name: prints "ms_to_first_paint peak_rss_kib"
+startup_sample() { # program, box name: prints "ms_to_first_paint peak_rss_kib cpu_ms"
   local log=$work/startup.log
   "$watch" --kill-on-paint "$2" -- "$1" >"$log" 2>/dev/null
   local t m
   t=$(event_time "$log" PAINT "$2")
-  m=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); print $4}' "$log")
+  m=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); sub("cpu_ms=", "", $5); print $4, $5}' "$log")
   [ -n "$t" ] || { echo "no \"$2\" box was drawn:" >&2; cat "$log" >&2; exit 1; }
   echo "$t $m"
 }
@@ -92,12 +92,12 @@ echo "== 1. Start-up: program start until its first message box is drawn ($start
 cd "$work"
 startup_sample "$minimal" minimal_box >/dev/null
 startup_sample "$installer" 'Внимание!' >/dev/null
-minimal_times=() installer_times=() installer_rss=()
+minimal_times=() minimal_cpu=() installer_times=() installer_cpu=() installer_rss=()
 for _ in $(seq "$startup_runs"); do
-  sample=$(startup_sample "$minimal" minimal_box)
-  minimal_times+=("${sample% *}")
-  sample=$(startup_sample "$installer" 'Внимание!')
-  installer_times+=("${sample% *}") installer_rss+=("${sample#* }")
+  read -r t _ c <<<"$(startup_sample "$minimal" minimal_box)"; [ -n "$c" ] || exit 1
+  minimal_times+=("$t") minimal_cpu+=("$c")
+  read -r t m c <<<"$(startup_sample "$installer" 'Внимание!')"; [ -n "$c" ] || exit 1
+  installer_times+=("$t") installer_rss+=("$m") installer_cpu+=("$c")
 done
 cd "$root"
 minimal_ms=$(printf '%s\n' "${minimal_times[@]}" | median)
@@ -106,6 +106,12 @@ startup_ratio=$(ratio "$installer_ms" "$minimal_ms")
 echo "minimal_box: median ${minimal_ms} ms (${minimal_times[*]})"
 echo "installer:   median ${installer_ms} ms (${installer_times[*]})"
 echo "installer peak RSS up to its first question: median $(printf '%s\n' "${installer_rss[@]}" | median) KiB"
+# CPU time (user + system, up to the box's first frame and the end that
+# follows it) is less at the mercy of other work on the machine.
+minimal_cpu_ms=$(printf '%s\n' "${minimal_cpu[@]}" | median)
+installer_cpu_ms=$(printf '%s\n' "${installer_cpu[@]}" | median)
+echo "CPU time: minimal_box median ${minimal_cpu_ms} ms, installer median ${installer_cpu_ms} ms," \
+     "ratio $(ratio "$installer_cpu_ms" "$minimal_cpu_ms")"
 echo "STARTUP_RATIO=${startup_ratio} (target <= 1.2)"
 
 echo

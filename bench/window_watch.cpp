@@ -14,7 +14,7 @@
 //                                    it was created, seen through the DAMAGE
 //                                    extension: its first frame is on screen)
 //   <ms> UNMAP 0x<window> <name>
-//   <ms> EXIT <status> maxrss_kib=<peak resident set size of the program>
+//   <ms> EXIT <status> maxrss_kib=<peak resident set size> cpu_ms=<user + system CPU time>
 // With --kill-on-paint the program is sent SIGTERM as soon as a window named
 // exactly NAME has been drawn into. A SIGTERM or SIGINT to window_watch is passed on to
 // the program. The exit code is 0 once the program has ended, 2 on a usage or
@@ -223,7 +223,10 @@ int main(int argc, char** argv)
         const pid_t ended = wait4(child, &status, WNOHANG, &usage);
         if (ended == child) {
             const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            std::printf("%.1f EXIT %d maxrss_kib=%ld\n", millisecondsSince(start), code, usage.ru_maxrss);
+            const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            std::printf("%.1f EXIT %d maxrss_kib=%ld cpu_ms=%.1f\n", millisecondsSince(start), code, usage.ru_maxrss,
+                        cpu);
             std::fflush(stdout);
             xcb_disconnect(c);
             return 0;
