@@ -186,7 +186,6 @@ void TForm1::createHeader()
 
     Image1 = new QLabel(Panel4);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/header.bmp")));
     Image1->setGeometry(426, 10, 45, 45);
 }
 
@@ -197,7 +196,6 @@ void TForm1::createBody()
     // First created, so it lies beneath every other component of the body.
     Image2 = new QLabel(Panel3);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(QPixmap(QStringLiteral(":/side.jpg")));
     Image2->setScaledContents(true);
     Image2->setGeometry(234, 2, 248, 260);
 
@@ -340,6 +338,17 @@ bool TForm1::showAtStart()
     activateWindow();
     Button1->setFocus();
     return true;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // The pictures are decoded when the window first appears, not before the
+    // start-up questions, which do not need them.
+    if (Image1->pixmap().isNull()) {
+        Image1->setPixmap(QPixmap(QStringLiteral(":/header.bmp")));
+        Image2->setPixmap(QPixmap(QStringLiteral(":/side.jpg")));
+    }
+    QWidget::showEvent(event);
 }
 
 void TForm1::centreOnScreen()

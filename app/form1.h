@@ -118,6 +118,7 @@ public:
     fondrest::BatchQuery& TableQ;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

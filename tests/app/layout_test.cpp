@@ -178,6 +178,7 @@ TEST_F(LayoutTest, FontsColoursAndHiddenFields)
 
 TEST_F(LayoutTest, PicturesAreTheShippedArtwork)
 {
+    showReady();
     // The header picture is a 45 x 45 bitmap with 24 bits per pixel, shown
     // at its own size.
     QFile bmp(QStringLiteral(":/header.bmp"));
