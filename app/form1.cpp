@@ -160,7 +160,6 @@ void TForm1::createWindow()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     // A fixed dialog frame whose title bar has the system menu and the close
     // box only. A plain top-level widget, not a dialog: Escape does nothing.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
@@ -342,9 +341,10 @@ bool TForm1::showAtStart()
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    // The pictures are decoded when the window first appears, not before the
-    // start-up questions, which do not need them.
+    // The pictures and the icon are decoded when the window first appears,
+    // not before the start-up questions, which do not need them.
     if (Image1->pixmap().isNull()) {
+        setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
         Image1->setPixmap(QPixmap(QStringLiteral(":/header.bmp")));
         Image2->setPixmap(QPixmap(QStringLiteral(":/side.jpg")));
     }

@@ -4,14 +4,12 @@
 #include "platform.h"
 
 #include <QApplication>
-#include <QIcon>
 
 namespace {
 
 int runInstaller(int& argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
 
     TForm1 form;
     Form1 = &form;
