@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,7 +306,7 @@ void TForm1::connectHandlers()
     connect(Button5, &QPushButton::clicked, this, [this] { guarded([this] { Button5Click(); }); });
     // A tick that processes events never re-enters this slot: Qt does not
     // deliver a timer's next event while its handler is still running.
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, &TForm1::runTick);
 }
 
 void TForm1::loadPayload()
@@ -375,6 +376,23 @@ bool TForm1::FormShow()
 void TForm1::Button4Click()
 {
     close();
+}
+
+void TForm1::runTick()
+{
+    QElapsedTimer took;
+    took.start();
+    guarded([this] { Timer1Timer(); });
+    // A tick that came due while this one was still running (the pauses of
+    // the tick that moves a continuation text in add up to a whole interval)
+    // is not run inside it: the timer skips it. It runs right after this one
+    // instead, so the run keeps its pace of one tick per interval.
+    if (took.elapsed() >= Timer1->interval() && Timer1->isActive() && !m_closing) {
+        QTimer::singleShot(0, this, [this] {
+            if (Timer1->isActive() && !m_closing)
+                runTick();
+        });
+    }
 }
 
 void TForm1::Timer1Timer()

@@ -130,6 +130,8 @@ private:
     void createTimer();
     void arrangeTabOrder();
     void connectHandlers();
+    // One tick of Timer1, through the guard.
+    void runTick();
     void loadPayload();
     void centreOnScreen();
 

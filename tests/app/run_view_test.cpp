@@ -5,6 +5,8 @@
 #include "message_boxes.h"
 
 #include <QFile>
+
+#include <chrono>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -181,6 +183,53 @@ TEST_F(RunViewTest, Timer1RunsTheScriptToItsResult)
                                                  : QByteArray());
     }
     std::filesystem::remove(logPath);
+}
+
+} // namespace
+} // namespace fondrest::testing
+
+namespace fondrest::testing {
+namespace {
+
+TEST_F(RunViewTest, TickThatCameDueDuringALongTickRunsRightAfterIt)
+{
+    // The tick that moves the continuation in pauses for longer than the
+    // interval; the tick that came due meanwhile must not be lost, or the
+    // run falls one interval behind its pace.
+    FormConfig config = quickConfig();
+    config.timerIntervalMs = 400;
+    config.pauses = Pauses{0, 100, 0, 350};
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> executedAt;
+    query = FakeQuery{};
+    query.failWhen = [&](const std::string&) {
+        executedAt.push_back(Clock::now());
+        return false;
+    };
+    makeForm(config);
+    showReady();
+    ScriptEngine& engine = form->engine();
+    std::u16string main = u"\r\nGO\r\nselect 1\r\nGO\r\n";
+    for (int i = 0; i < 16; ++i)
+        main += u"\r\n";
+    main += u"##END##\r\n";
+    engine.loadScripts(main, u"\r\nGO\r\nselect 2\r\nGO\r\n##END##\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    const auto logPath = std::filesystem::temp_directory_path() / "fondrest-app-tests-pacing.log";
+    engine.LogFile.create(logPath);
+    form->Button4->setEnabled(false);
+
+    BoxAnswerer answers({QMessageBox::Ok});
+    form->setTimerEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Button4->isEnabled(); }, 10000));
+    std::filesystem::remove(logPath);
+
+    ASSERT_EQ(query.executed, (std::vector<std::string>{"select 1", "select 2"}));
+    ASSERT_EQ(executedAt.size(), 2u);
+    // Tick 1 executes, tick 2 moves the continuation in (450 ms), tick 3
+    // executes: two intervals apart, not three.
+    const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(executedAt[1] - executedAt[0]).count();
+    EXPECT_LT(apart, 1100) << "the tick due during the long one was dropped";
+    EXPECT_GE(apart, 800);
 }
 
 } // namespace
