@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev unixodbc-dev tdsodbc
           libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation2
-          libxcb1-dev libxcb-damage0-dev)
+          libx11-dev libxcb1-dev libxcb-damage0-dev)
 if [ "${FONDREST_WITH_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi
