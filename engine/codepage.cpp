@@ -68,14 +68,21 @@ void appendU16(std::string& out, char16_t c)
     out.push_back(static_cast<char>(c >> 8));
 }
 
-} // namespace
-
-std::string toAnsi(std::u16string_view text)
+// The text as UTF-16LE bytes, the form iconv reads.
+std::string utf16LeBytes(std::u16string_view text)
 {
     std::string le;
     le.reserve(text.size() * 2);
     for (char16_t c : text)
         appendU16(le, c);
+    return le;
+}
+
+} // namespace
+
+std::string toAnsi(std::u16string_view text)
+{
+    const std::string le = utf16LeBytes(text);
     Converter conv("CP1251", "UTF-16LE");
     return conv.run(le.data(), le.size(), [](const char*& in, std::size_t& left, std::string& out) {
         // Skip one character: a surrogate pair counts as one.
@@ -153,10 +160,7 @@ std::u16string fromUtf8(std::string_view bytes)
 
 std::string toUtf8(std::u16string_view text)
 {
-    std::string le;
-    le.reserve(text.size() * 2);
-    for (char16_t c : text)
-        appendU16(le, c);
+    const std::string le = utf16LeBytes(text);
     Converter conv("UTF-8", "UTF-16LE");
     return conv.run(le.data(), le.size(), [](const char*& in, std::size_t& left, std::string& out) {
         const std::size_t skip = left < 2 ? left : 2;
