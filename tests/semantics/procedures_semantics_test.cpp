@@ -2,6 +2,7 @@
 // prepared keys in every yearly table, one call per key, and the whole table
 // compared afterwards with amounts computed here from the prepared data.
 #include "odbc_client.h"
+#include "server_client.h"
 #include "real_run.h"
 #include "test_server.h"
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 using fondrest::testing::OdbcClient;
-using fondrest::testing::OdbcConnectOptions;
 using fondrest::testing::RunOutcome;
 using fondrest::testing::runInstaller;
 using fondrest::testing::TestServer;
@@ -288,9 +288,7 @@ class PreparedRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OdbcConnectOptions o;
-        o.port = server.port();
-        ASSERT_TRUE(client.connect(o));
+        ASSERT_TRUE(client.connect(at(server)));
         for (const Proc& p : kProcs) {
             // The demo keeps rows with a NULL key in aDimGb: the prepared
             // ones take their place.

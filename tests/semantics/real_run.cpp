@@ -63,45 +63,4 @@ RunOutcome runInstaller(const TestServer& server, const std::filesystem::path& l
     return outcome;
 }
 
-namespace {
-
-std::string trimControl(std::string_view s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
-} // namespace
-
-std::vector<std::string> payloadBatches(std::string_view text)
-{
-    std::vector<std::string> batches;
-    bool open = false;
-    std::string current;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t eol = text.find("\r\n", pos);
-        if (eol == std::string_view::npos)
-            eol = text.size();
-        const std::string line = trimControl(text.substr(pos, eol - pos));
-        pos = eol + 2;
-        if (line == "##END##")
-            break;
-        if (line == "GO") {
-            if (open)
-                batches.push_back(current);
-            open = true;
-            current.clear();
-        } else if (open && !line.empty()) {
-            current += (current.empty() ? "" : "\r\n") + line;
-        }
-    }
-    return batches;
-}
-
 } // namespace fondrest::testing

@@ -29,9 +29,4 @@ struct RunOutcome {
 // reported with completed == false.
 RunOutcome runInstaller(const TestServer& server, const std::filesystem::path& logDir);
 
-// Lines of a payload text (CR LF separated) and the batches the engine forms
-// from it: the lines between two GO marker lines, trimmed of blanks and
-// control characters, empty ones dropped, joined by CR LF.
-std::vector<std::string> payloadBatches(std::string_view payloadText);
-
 } // namespace fondrest::testing

@@ -2,7 +2,8 @@
 // second run adds, and what a refused create batch leaves behind.
 #include "codepage.h"
 #include "odbc_client.h"
-#include "payload.h"
+#include "server_client.h"
+#include "shipped_batches.h"
 #include "real_run.h"
 #include "test_server.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 using fondrest::testing::OdbcClient;
-using fondrest::testing::OdbcConnectOptions;
 using fondrest::testing::RunOutcome;
 using fondrest::testing::runInstaller;
 using fondrest::testing::TestServer;
@@ -101,22 +101,6 @@ long count(const std::vector<Record>& rows, const std::string& name)
     return std::count_if(rows.begin(), rows.end(), [&](const Record& r) { return r[0] == name; });
 }
 
-std::string scalar(OdbcClient& c, const std::string& sql)
-{
-    const auto r = c.execute(sql);
-    EXPECT_TRUE(r.ok()) << sql;
-    if (r.resultSets.empty() || r.resultSets[0].rows.empty())
-        return "<no row>";
-    return r.resultSets[0].rows[0][0].value_or("NULL");
-}
-
-OdbcConnectOptions at(const TestServer& server)
-{
-    OdbcConnectOptions o;
-    o.port = server.port();
-    return o;
-}
-
 void expectCleanRun(const RunOutcome& run)
 {
     EXPECT_EQ(run.version, kVersion);
@@ -188,7 +172,7 @@ TEST(RealRunRows, CreateBatchRefusedForAMissingColumnIsLoggedAndItsProcedureIsGo
 
     // The log holds the one entry: the create batch as it was sent.
     std::string batch;
-    for (const std::string& b : fondrest::testing::payloadBatches(fondrest::payload::mainScriptUtf8()))
+    for (const std::string& b : fondrest::testing::shippedBatches())
         if (b.rfind("CREATE PROCEDURE dbo.aSuGbDP @IdAr INT\r\n", 0) == 0)
             batch = b;
     ASSERT_FALSE(batch.empty());

@@ -1,5 +1,6 @@
 // Fault injection of the test server, each seen through the real client.
 #include "odbc_client.h"
+#include "server_client.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,9 @@
 #include <chrono>
 
 using fondrest::testing::OdbcClient;
-using fondrest::testing::OdbcConnectOptions;
 using fondrest::testing::TestServer;
 
 namespace {
-
-OdbcConnectOptions at(const TestServer& s)
-{
-    OdbcConnectOptions o;
-    o.port = s.port();
-    return o;
-}
 
 using Clock = std::chrono::steady_clock;
 

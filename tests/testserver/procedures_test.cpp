@@ -3,6 +3,7 @@
 // perform, deferred name resolution, and the settings stored with a
 // procedure.
 #include "odbc_client.h"
+#include "server_client.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 
 using fondrest::testing::OdbcBatchResult;
 using fondrest::testing::OdbcClient;
-using fondrest::testing::OdbcConnectOptions;
 using fondrest::testing::TestServer;
 
 namespace {
@@ -77,22 +77,6 @@ std::vector<std::string> payloadBatches()
     for (auto& b : batchesOf(readText(FONDREST_PAYLOAD_DIR "/update_continuation.sql")))
         batches.push_back(b);
     return batches;
-}
-
-OdbcConnectOptions at(const TestServer& s)
-{
-    OdbcConnectOptions o;
-    o.port = s.port();
-    return o;
-}
-
-std::string scalar(OdbcClient& c, const std::string& sql)
-{
-    const auto r = c.execute(sql);
-    EXPECT_TRUE(r.ok()) << sql << ": " << (r.errors.empty() ? "" : r.errors[0].text);
-    if (r.resultSets.empty() || r.resultSets[0].rows.empty())
-        return "<no row>";
-    return r.resultSets[0].rows[0][0].value_or("NULL");
 }
 
 void runPayload(OdbcClient& c)

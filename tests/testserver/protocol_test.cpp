@@ -1,6 +1,7 @@
 // Login, result sets, messages and the robustness of the wire protocol,
 // through unixODBC + FreeTDS against the test server on a free port.
 #include "odbc_client.h"
+#include "server_client.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,9 @@
 #include <vector>
 
 using fondrest::testing::OdbcClient;
-using fondrest::testing::OdbcConnectOptions;
 using fondrest::testing::TestServer;
 
 namespace {
-
-OdbcConnectOptions at(const TestServer& s)
-{
-    OdbcConnectOptions o;
-    o.port = s.port();
-    return o;
-}
 
 int rawConnect(int port)
 {

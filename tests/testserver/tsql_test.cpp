@@ -1,6 +1,7 @@
 // The T-SQL subset of the test server: one table of statements and what the
 // client must see for each, on a small fixture.
 #include "odbc_client.h"
+#include "server_client.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <string>
 
 using fondrest::testing::OdbcClient;
-using fondrest::testing::OdbcConnectOptions;
 using fondrest::testing::TestServer;
 
 namespace {
@@ -97,9 +97,7 @@ class TestServerTsql : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OdbcConnectOptions o;
-        o.port = m_server.port();
-        ASSERT_TRUE(m_client.connect(o));
+        ASSERT_TRUE(m_client.connect(at(m_server)));
         const auto r = m_client.execute(kFixture);
         ASSERT_TRUE(r.ok()) << r.errors.at(0).text;
     }
