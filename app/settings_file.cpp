@@ -126,8 +126,6 @@ void SettingsScanner::endLine()
     }
 }
 
-namespace {
-
 SettingSink collectInto(Settings& settings)
 {
     return [&settings](SettingKey key, const std::string& value) {
@@ -140,8 +138,6 @@ SettingSink collectInto(Settings& settings)
         }
     };
 }
-
-} // namespace
 
 Settings parseSettings(std::string_view bytes)
 {

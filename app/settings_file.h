@@ -66,6 +66,10 @@ struct Settings {
     bool oemConvert = false;
 };
 
+// A sink that records each key it receives into settings; a later value of
+// a key replaces an earlier one.
+SettingSink collectInto(Settings& settings);
+
 Settings parseSettings(std::string_view bytes);
 
 // The fixed place of the settings file: "c:\zorak\zorak.dll", or

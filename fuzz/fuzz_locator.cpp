@@ -20,6 +20,7 @@
 // After every scan the extraction is checked against the buffers as they were
 // before it; any violated invariant traps.
 #include "codepage.h"
+#include "invariant.h"
 #include "script_engine.h"
 
 #include <unistd.h>
@@ -41,19 +42,6 @@ namespace {
 using fondrest::Colour;
 using fondrest::LineBuffer;
 using fondrest::ScriptEngine;
-
-[[noreturn]] void violated(const char* what, int line)
-{
-    std::fprintf(stderr, "fuzz_locator: invariant violated at line %d: %s\n", line, what);
-    std::fflush(stderr);
-    __builtin_trap();
-}
-
-#define INVARIANT(cond)                  \
-    do {                                 \
-        if (!(cond))                     \
-            violated(#cond, __LINE__);   \
-    } while (0)
 
 constexpr std::uint8_t kSeparator = 0xFF;
 constexpr int kMaxOps = 128;

@@ -7,6 +7,7 @@
 // Every value is at most 40 characters long and never begins or ends with a
 // character of code 32 or less, and nothing after a Ctrl-Z at the start of a
 // line changes the result. Any violated invariant traps.
+#include "invariant.h"
 #include "settings_file.h"
 
 #include <unistd.h>
@@ -25,19 +26,6 @@
 namespace {
 
 using fondrest::SettingKey;
-
-[[noreturn]] void violated(const char* what, int line)
-{
-    std::fprintf(stderr, "fuzz_settings: invariant violated at line %d: %s\n", line, what);
-    std::fflush(stderr);
-    __builtin_trap();
-}
-
-#define INVARIANT(cond)                  \
-    do {                                 \
-        if (!(cond))                     \
-            violated(#cond, __LINE__);   \
-    } while (0)
 
 constexpr char kCtrlZ = 26;
 

@@ -87,15 +87,7 @@ TEST(SettingsFile, TableOfSettingsTexts)
         expectSettings(parseSettings(c.text), c, "");
         for (std::size_t step : {1, 2, 3, 7}) {
             Settings s;
-            SettingsScanner scanner([&s](SettingKey key, const std::string& value) {
-                switch (key) {
-                case SettingKey::ServerName: s.serverName = value; break;
-                case SettingKey::DatabaseName: s.databaseName = value; break;
-                case SettingKey::UserName: s.userName = value; break;
-                case SettingKey::Password: s.password = value; break;
-                case SettingKey::OEMConvert: s.oemConvert = true; break;
-                }
-            });
+            SettingsScanner scanner(collectInto(s));
             for (std::size_t i = 0; i < c.text.size(); i += step)
                 scanner.feed(std::string_view(c.text).substr(i, step));
             scanner.finish();
