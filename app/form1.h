@@ -6,8 +6,8 @@
 #include "query.h"
 #include "screen_centring.h"
 #include "script_engine.h"
-#include "workflow.h"
 #include "server_call.h"
+#include "workflow.h"
 
 #include <QWidget>
 

@@ -143,11 +143,10 @@ void Connection::connect()
         connectionString.clear();
         if (SQL_SUCCEEDED(rc))
             break;
-        const std::optional<odbc::DiagRecord> failure = odbc::failureRecord(SQL_HANDLE_DBC, dbc.get());
-        std::vector<odbc::DiagRecord> records;
-        if (failure)
-            records.push_back(*failure);
-        if (encryption != Encryption::Required || !mayLackEncryption(records) || Clock::now() >= deadline)
+        // Every record counts: a refused login must not be tried twice,
+        // whichever record the driver puts first.
+        if (encryption != Encryption::Required || !mayLackEncryption(odbc::diagnostics(SQL_HANDLE_DBC, dbc.get()))
+            || Clock::now() >= deadline)
             odbc::raise(SQL_HANDLE_DBC, dbc.get(), "cannot connect to the server", password.view());
     }
     dbc.markConnected();

@@ -86,6 +86,20 @@ std::optional<DiagRecord> failureRecord(SQLSMALLINT handleType, SQLHANDLE handle
     return first;
 }
 
+std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    std::vector<DiagRecord> records;
+    if (handle == SQL_NULL_HANDLE)
+        return records;
+    for (SQLSMALLINT i = 1; i < SHRT_MAX; ++i) {
+        std::optional<DiagRecord> record = diagRecord(handleType, handle, i);
+        if (!record)
+            break;
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
 void raise(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& fallback, std::u16string_view secret)
 {
     const std::optional<DiagRecord> chosen = failureRecord(handleType, handle);

@@ -41,6 +41,11 @@ bool isConversionNotice(const DiagRecord& record);
 // past the one it returns.
 std::optional<DiagRecord> failureRecord(SQLSMALLINT handleType, SQLHANDLE handle);
 
+// Every record of the handle's diagnostics, in the driver's order. For a
+// failed connect, which has a few; a batch may have any number, and there
+// failureRecord reads only as far as it must.
+std::vector<DiagRecord> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+
 // Throws db::Error with the failure record, or with `fallback` when there is
 // none. When `secret` is not empty and the message holds it, the message is
 // withheld.
