@@ -46,8 +46,6 @@ struct ScopeAbort {
 // RETURN: ends the procedure or batch.
 struct ReturnSignal {};
 
-inline std::string folded(std::string_view s) { return foldCase(s); }
-
 inline SqlError invalidObject(const std::string& name)
 {
     SqlError e{208, 16, 1, "Invalid object name '" + name + "'."};

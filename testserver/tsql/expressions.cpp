@@ -83,7 +83,7 @@ Value Executor::columnValue(const Expr& e, const Scope* scope)
 
 Value Executor::variableValue(const Expr& e, Frame& frame)
 {
-    auto it = frame.vars.find(folded(e.name));
+    auto it = frame.vars.find(foldCase(e.name));
     if (it == frame.vars.end())
         throw undeclaredVariable(e.name);
     return it->second.second;
@@ -91,7 +91,7 @@ Value Executor::variableValue(const Expr& e, Frame& frame)
 
 Value Executor::globalValue(const Expr& e)
 {
-    const std::string n = folded(e.name);
+    const std::string n = foldCase(e.name);
     if (n == "@@rowcount")
         return Value::integer(m_rowcount);
     if (n == "@@error")
