@@ -81,13 +81,7 @@ Value Executor::columnValue(const Expr& e, const Scope* scope)
     throw invalidColumn(e.name);
 }
 
-Value Executor::variableValue(const Expr& e, Frame& frame)
-{
-    auto it = frame.vars.find(foldCase(e.name));
-    if (it == frame.vars.end())
-        throw undeclaredVariable(e.name);
-    return it->second.second;
-}
+Value Executor::variableValue(const Expr& e, Frame& frame) { return frame.variable(e.name).second; }
 
 Value Executor::globalValue(const Expr& e)
 {

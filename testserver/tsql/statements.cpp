@@ -14,10 +14,8 @@ constexpr int kMaxLoopIterations = 100000;
 void Executor::execSetVar(const Stmt& s, Frame& frame)
 {
     const auto& [name, e] = s.assigns.front();
-    auto it = frame.vars.find(foldCase(name));
-    if (it == frame.vars.end())
-        throw undeclaredVariable(name);
-    it->second.second = coerce(eval(*e, frame, nullptr), it->second.first, Conversion::Assign);
+    auto& [type, value] = frame.variable(name);
+    value = coerce(eval(*e, frame, nullptr), type, Conversion::Assign);
 }
 
 void Executor::execDeclare(const Stmt& s, Frame& frame)
