@@ -1,7 +1,6 @@
 #include "faults.h"
 
 #include "sql_handler.h"
-#include "tds/tokens.h"
 
 #include <algorithm>
 
@@ -32,10 +31,7 @@ public:
                                          [&](const std::string& t) { return r.text.find(t) != std::string::npos; });
         if (!refused)
             return inner().sqlBatch(r, c);
-        tds::TokenWriter out;
-        out.message(true, 50000, 1, 16, "Batch refused by the test server (fault injection).", kServerName, {}, 1);
-        out.done(tds::kDone, tds::kDoneError, 0, 0);
-        return Reply::send(out.take());
+        return Reply::send(errorAnswer(50000, 16, "Batch refused by the test server (fault injection)."));
     }
 
 private:

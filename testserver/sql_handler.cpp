@@ -42,13 +42,19 @@ bool isExecuteSql(const tds::RpcRequest& request)
 
 Reply loginFailure(int number, int cls, const std::string& text)
 {
-    tds::TokenWriter out;
-    out.message(true, number, 1, cls, text, kServerName, {}, 1);
-    out.done(tds::kDone, tds::kDoneError, 0, 0);
-    return Reply::sendAndClose(out.take());
+    return Reply::sendAndClose(errorAnswer(number, cls, text));
 }
 
 } // namespace
+
+std::vector<std::uint8_t> errorAnswer(int number, int cls, const std::string& text, const std::string& proc,
+                                      std::uint8_t doneToken)
+{
+    tds::TokenWriter out;
+    out.message(true, number, 1, cls, text, kServerName, proc, 1);
+    out.done(doneToken, tds::kDoneError, 0, 0);
+    return out.take();
+}
 
 Reply refuseLogin(const std::string& userName)
 {
@@ -142,13 +148,9 @@ Reply SqlHandler::sqlBatch(const tds::SqlBatch& request, Connection& connection)
 
 Reply SqlHandler::rpc(const tds::RpcRequest& request, Connection& connection)
 {
-    if (const std::string what = unsupportedPart(request); !what.empty()) {
-        tds::TokenWriter out;
-        out.message(true, 8009, 1, 16, "The test server does not support " + what + ".", kServerName,
-                    procedureShown(request), 1);
-        out.done(tds::kDoneProc, tds::kDoneError, 0, 0);
-        return Reply::send(out.take());
-    }
+    if (const std::string what = unsupportedPart(request); !what.empty())
+        return Reply::send(errorAnswer(8009, 16, "The test server does not support " + what + ".",
+                                       procedureShown(request), tds::kDoneProc));
     // sp_executesql: the statement, the parameter definitions, the values.
     const auto& params = request.params;
     std::string definitions;
@@ -173,15 +175,9 @@ Reply SqlHandler::transaction(const tds::TransactionRequest& request, Connection
     case tds::kTmCommit: verb = "commit"; break;
     case tds::kTmRollback: verb = "rollback"; break;
     case tds::kTmSave: verb = "save"; break;
-    default: {
-        tds::TokenWriter out;
-        out.message(true, 8009, 1, 16,
-                    "The test server does not support distributed transactions (transaction manager request " +
-                        std::to_string(request.type) + ").",
-                    kServerName, {}, 1);
-        out.done(tds::kDone, tds::kDoneError, 0, 0);
-        return Reply::send(out.take());
-    }
+    default:
+        return Reply::send(errorAnswer(8009, 16, "The test server does not support distributed transactions "
+                                                 "(transaction manager request " + std::to_string(request.type) + ")."));
     }
     return execute(connection, [&](tsql::Executor& executor) {
         const bool failed = executor.runTransaction(verb, request.name);

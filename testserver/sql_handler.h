@@ -6,6 +6,7 @@
 #pragma once
 
 #include "handler.h"
+#include "tds/tokens.h"
 #include "tsql/catalog.h"
 
 #include <string>
@@ -52,6 +53,11 @@ private:
     tsql::SessionSettings m_session;
     std::string m_loginDatabase; // where a reset takes the session back
 };
+
+// An answer that is one error of this server's: the ERROR token, then the
+// DONE (or DONEPROC for a remote procedure call) with the error bit.
+std::vector<std::uint8_t> errorAnswer(int number, int cls, const std::string& text, const std::string& proc = {},
+                                      std::uint8_t doneToken = tds::kDone);
 
 // The answer to a refused login (error 18456); the connection then closes.
 Reply refuseLogin(const std::string& userName);

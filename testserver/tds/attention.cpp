@@ -4,8 +4,6 @@
 
 namespace fondrest::tds {
 
-std::vector<std::uint8_t> encodeAttention() { return {}; }
-
 std::vector<std::uint8_t> attentionAcknowledgement()
 {
     TokenWriter out;

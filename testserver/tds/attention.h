@@ -8,7 +8,6 @@
 
 namespace fondrest::tds {
 
-std::vector<std::uint8_t> encodeAttention();
 std::vector<std::uint8_t> attentionAcknowledgement();
 // The end of the answer to a request that an attention cut short.
 std::vector<std::uint8_t> cancelledAnswer();

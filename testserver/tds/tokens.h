@@ -74,7 +74,6 @@ public:
     void decimalCell(__int128 scaled); // the value times 10^scale, at most 38 digits
     void textCell(std::string_view utf8);
 
-    const std::vector<std::uint8_t>& bytes() const { return m_w.buffer(); }
     std::vector<std::uint8_t> take() { return m_w.take(); }
 
 private:

@@ -190,10 +190,8 @@ void Executor::execSelect(const Stmt& s, Frame& frame)
     }
     for (const auto& row : r.rows) {
         for (std::size_t i = 0; i < q.items.size(); ++i) {
-            auto it = frame.vars.find(folded(q.items[i].varTarget));
-            if (it == frame.vars.end())
-                throw undeclaredVariable(q.items[i].varTarget);
-            it->second.second = coerce(row[i], it->second.first, Conversion::Assign);
+            auto& [type, value] = frame.variable(q.items[i].varTarget);
+            value = coerce(row[i], type, Conversion::Assign);
         }
     }
     m_rowcount = static_cast<std::int64_t>(r.rows.size());

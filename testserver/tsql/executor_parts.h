@@ -19,6 +19,9 @@ struct Executor::Frame {
     bool inProc = false;
     bool ansiNulls = true; // procedures: the setting stored with them
     std::string procName;
+
+    // The type and value of a declared variable; 137 when it is not declared.
+    std::pair<SqlType, Value>& variable(const std::string& name);
 };
 
 // The row an expression sees, and the rows of the queries around it.
@@ -46,8 +49,6 @@ struct ScopeAbort {
 // RETURN: ends the procedure or batch.
 struct ReturnSignal {};
 
-inline std::string folded(std::string_view s) { return foldCase(s); }
-
 inline SqlError invalidObject(const std::string& name)
 {
     SqlError e{208, 16, 1, "Invalid object name '" + name + "'."};
@@ -68,6 +69,14 @@ inline SqlError invalidColumn(const std::string& name)
 inline SqlError undeclaredVariable(const std::string& name)
 {
     return {137, 15, 2, "Must declare the scalar variable \"" + name + "\"."};
+}
+
+inline std::pair<SqlType, Value>& Executor::Frame::variable(const std::string& name)
+{
+    const auto it = vars.find(foldCase(name));
+    if (it == vars.end())
+        throw undeclaredVariable(name);
+    return it->second;
 }
 
 bool isAggregateName(std::string_view name);

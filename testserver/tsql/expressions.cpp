@@ -81,17 +81,11 @@ Value Executor::columnValue(const Expr& e, const Scope* scope)
     throw invalidColumn(e.name);
 }
 
-Value Executor::variableValue(const Expr& e, Frame& frame)
-{
-    auto it = frame.vars.find(folded(e.name));
-    if (it == frame.vars.end())
-        throw undeclaredVariable(e.name);
-    return it->second.second;
-}
+Value Executor::variableValue(const Expr& e, Frame& frame) { return frame.variable(e.name).second; }
 
 Value Executor::globalValue(const Expr& e)
 {
-    const std::string n = folded(e.name);
+    const std::string n = foldCase(e.name);
     if (n == "@@rowcount")
         return Value::integer(m_rowcount);
     if (n == "@@error")

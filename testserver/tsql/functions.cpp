@@ -159,7 +159,7 @@ bool isAggregateName(std::string_view n)
 
 Value Executor::evalFunc(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg)
 {
-    const std::string n = folded(e.name);
+    const std::string n = foldCase(e.name);
     if (isAggregateName(n))
         return evalAggregate(e, frame, scope, agg);
     Args a;
@@ -203,7 +203,7 @@ std::optional<SqlType> Executor::declaredType(const Expr& e, Frame& frame, const
 {
     switch (e.op) {
     case Expr::Op::Variable:
-        if (const auto it = frame.vars.find(folded(e.name)); it != frame.vars.end())
+        if (const auto it = frame.vars.find(foldCase(e.name)); it != frame.vars.end())
             return it->second.first;
         return std::nullopt;
     case Expr::Op::Column:
@@ -231,7 +231,7 @@ Value Executor::evalAggregate(const Expr& e, Frame& frame, const Scope* scope, A
         throw SqlError{147, 15, 1, "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference."};
     if (e.op == Expr::Op::CountStar)
         return Value::integer(static_cast<std::int64_t>(agg->rows.size()));
-    const std::string n = folded(e.name);
+    const std::string n = foldCase(e.name);
     if (e.args.size() != 1)
         throw SqlError{174, 15, 1, "The " + n + " function requires 1 argument(s)."};
     std::int64_t count = 0;

@@ -61,7 +61,7 @@ void Executor::validateProc(const Stmt& proc)
 {
     m_knownVariables.clear();
     for (const auto& p : proc.params)
-        m_knownVariables.push_back(folded(p.name));
+        m_knownVariables.push_back(foldCase(p.name));
     for (const auto& st : proc.body)
         collectDeclared(*st, m_knownVariables);
     for (const auto& st : proc.body) {
@@ -136,7 +136,7 @@ void Executor::validateExpr(const Expr* e, std::vector<const TableDef*>& chain, 
     if (!e)
         return;
     if (e->op == Expr::Op::Variable) {
-        if (std::find(m_knownVariables.begin(), m_knownVariables.end(), folded(e->name)) == m_knownVariables.end())
+        if (std::find(m_knownVariables.begin(), m_knownVariables.end(), foldCase(e->name)) == m_knownVariables.end())
             throw undeclaredVariable(e->name);
         return;
     }
@@ -278,7 +278,7 @@ void Executor::bindArguments(const Stmt& call, const Stmt& proc, const ProcDef& 
             throw SqlError{8144, 16, 2, "Procedure or function " + def.name + " has too many arguments specified."};
         const ProcParam& p = params[idx];
         const Value v = e ? eval(*e, frame, nullptr) : (p.defaultValue ? eval(*p.defaultValue, frame, nullptr) : Value::null());
-        inner.vars[folded(p.name)] = {p.type, coerce(v, p.type, Conversion::Assign)};
+        inner.vars[foldCase(p.name)] = {p.type, coerce(v, p.type, Conversion::Assign)};
         given[idx] = true;
     }
     for (std::size_t k = 0; k < params.size(); ++k) {
@@ -287,7 +287,7 @@ void Executor::bindArguments(const Stmt& call, const Stmt& proc, const ProcDef& 
         const ProcParam& p = params[k];
         if (!p.defaultValue)
             throw SqlError{201, 16, 4, "Procedure or function '" + def.name + "' expects parameter '" + p.name + "', which was not supplied."};
-        inner.vars[folded(p.name)] = {p.type, coerce(eval(*p.defaultValue, frame, nullptr), p.type, Conversion::Assign)};
+        inner.vars[foldCase(p.name)] = {p.type, coerce(eval(*p.defaultValue, frame, nullptr), p.type, Conversion::Assign)};
     }
 }
 
@@ -329,13 +329,13 @@ void Executor::execDynamic(const std::string& text, const NamedValues& params, c
         const auto it = std::find_if(declared.begin(), declared.end(),
                                      [&](const Parameter& p) { return equalsNoCase(p.name, name); });
         if (it != declared.end()) {
-            inner.vars[folded(name)] = {it->type, coerce(v, it->type, Conversion::Assign)};
+            inner.vars[foldCase(name)] = {it->type, coerce(v, it->type, Conversion::Assign)};
             continue;
         }
         SqlType t = v.type;
         if (v.kind == Kind::Str)
             t.length = -1;
-        inner.vars[folded(name)] = {t, v};
+        inner.vars[foldCase(name)] = {t, v};
     }
     bool failed = false;
     try {

@@ -14,20 +14,18 @@ constexpr int kMaxLoopIterations = 100000;
 void Executor::execSetVar(const Stmt& s, Frame& frame)
 {
     const auto& [name, e] = s.assigns.front();
-    auto it = frame.vars.find(folded(name));
-    if (it == frame.vars.end())
-        throw undeclaredVariable(name);
-    it->second.second = coerce(eval(*e, frame, nullptr), it->second.first, Conversion::Assign);
+    auto& [type, value] = frame.variable(name);
+    value = coerce(eval(*e, frame, nullptr), type, Conversion::Assign);
 }
 
 void Executor::execDeclare(const Stmt& s, Frame& frame)
 {
     for (std::size_t i = 0; i < s.assigns.size(); ++i) {
         const auto& [name, init] = s.assigns[i];
-        if (frame.vars.count(folded(name)))
+        if (frame.vars.count(foldCase(name)))
             throw SqlError{134, 15, 1, "The variable name '" + name + "' has already been declared. Variable names must be unique within a query batch or stored procedure."};
         Value v = coerce(init ? eval(*init, frame, nullptr) : Value::null(), s.declTypes[i], Conversion::Assign);
-        frame.vars[folded(name)] = {s.declTypes[i], v};
+        frame.vars[foldCase(name)] = {s.declTypes[i], v};
     }
 }
 
@@ -46,9 +44,9 @@ void Executor::execSetOption(const Stmt& s)
 {
     std::vector<std::string> options{s.option};
     options.insert(options.end(), s.columns.begin(), s.columns.end());
-    const std::string value = folded(s.optionValue);
+    const std::string value = foldCase(s.optionValue);
     for (const auto& opt : options) {
-        const std::string o = folded(opt);
+        const std::string o = foldCase(opt);
         if (o == "lock_timeout") {
             try {
                 m_session.lockTimeoutMs = std::stoll(s.optionValue);

@@ -34,7 +34,6 @@ struct SqlType {
     int precision = 18;
     int scale = 0;
 
-    bool isString() const { return base == Char || base == VarChar || base == NChar || base == NVarChar || base == DateTime; }
     bool isInteger() const { return base == Int || base == BigInt || base == SmallInt || base == TinyInt || base == Bit; }
     bool isDecimal() const { return base == Decimal || base == Money; }
     bool isUnicode() const { return base == NChar || base == NVarChar; }
@@ -63,7 +62,6 @@ struct Value {
     static Value boolean(bool v);
 
     bool isNull() const { return kind == Kind::Null; }
-    bool isNumeric() const { return kind == Kind::Int || kind == Kind::Dec; }
     std::int64_t asInt64() const { return static_cast<std::int64_t>(n); }
 };
 
