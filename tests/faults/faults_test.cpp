@@ -11,9 +11,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
