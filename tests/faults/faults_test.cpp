@@ -250,8 +250,7 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
         EXPECT_EQ(installerBatches().size(), 39u) << "the run goes on past the write errors";
         EXPECT_EQ(onDisk, row.onDisk) << "entries written before the fault stay whole";
 
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
         std::filesystem::remove(dir / "upgrade.log");
     }
 }
@@ -444,8 +443,7 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
             EXPECT_EQ(server->transcript().size(), sentBefore);
             break;
         }
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
     }
 }
 

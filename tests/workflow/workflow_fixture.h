@@ -54,8 +54,7 @@ protected:
 
     void TearDown() override
     {
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
         QCoreApplication::processEvents();
         server.reset();
         std::filesystem::current_path(previousDir);
@@ -98,6 +97,14 @@ protected:
         Form1 = form.get();
         BoxAnswerer answers({QMessageBox::Yes, QMessageBox::Yes});
         ASSERT_TRUE(form->showAtStart());
+    }
+
+    // Destroys the window, clearing the global that names it first, so that
+    // the next row of a table can show a fresh one.
+    void destroyWindow()
+    {
+        Form1 = nullptr;
+        form.reset();
     }
 
     // Presses "Выполнить", answering the boxes it opens with the given
