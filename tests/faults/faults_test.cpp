@@ -307,7 +307,7 @@ TEST_F(FaultsTest, ErrorBoxDuringTheRunHoldsTheRunUntilItsOk)
         FileSizeLimit limit(40);
         ASSERT_TRUE(limit.ok());
         form->Button1->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button4->text() == QStringLiteral("Закрыть"); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runEnded(); }, 120000));
     }
     answerer.stop();
 

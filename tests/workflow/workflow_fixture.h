@@ -117,12 +117,15 @@ protected:
         return answerer.boxes();
     }
 
-    // Waits until the run has completed ("Закрыть" offered), answering the
-    // result notice. The bound only catches a hang.
+    // Whether the run has ended: "Закрыть" is offered.
+    bool runEnded() const { return form->Button4->text() == QStringLiteral("Закрыть"); }
+
+    // Waits until the run has ended, answering the result notice. The bound
+    // only catches a hang.
     std::vector<BoxAnswerer::Box> waitForCompletion(int hangGuardMs = 60000)
     {
         BoxAnswerer answerer({QMessageBox::Ok});
-        const bool done = QTest::qWaitFor([&] { return form->Button4->text() == QStringLiteral("Закрыть"); }, hangGuardMs);
+        const bool done = QTest::qWaitFor([&] { return runEnded(); }, hangGuardMs);
         EXPECT_TRUE(done) << "the run did not complete";
         return answerer.boxes();
     }
