@@ -69,6 +69,14 @@ log "installer started (pid $pid)"
 
 fail() { log "FAILED: $*"; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 1; }
 
+# Waits for the installer to end, up to $1 checks 0.2 s apart; fails with $2
+# when it is still running. Sets rc to its exit code.
+wait_exit() {
+  for _ in $(seq 1 "$1"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then fail "$2"; fi
+  wait "$pid"; rc=$?
+}
+
 q=$(wait_window "$question_title" 30) || fail "first backup question did not appear"
 log "first backup question"
 shot "$q" question-1.png
@@ -112,9 +120,7 @@ if [ "$mode" = close-when-stuck ]; then
   shot "$w" window-server-stopped.png
   "${CLOSE_WINDOW_TOOL:?CLOSE_WINDOW_TOOL names the program that closes a window}" "$w"
   log "close requested"
-  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then fail "installer still running after its window was closed"; fi
-  wait "$pid"; rc=$?
+  wait_exit 300 "installer still running after its window was closed"
   log "window closed while a batch executed; installer exited with code $rc"
   exit 0
 fi
@@ -127,9 +133,7 @@ if [ "$mode" = close-mid-run ]; then
   fi
   "${CLOSE_WINDOW_TOOL:?CLOSE_WINDOW_TOOL names the program that closes a window}" "$w"
   log "close requested"
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then fail "installer still running after its window was closed"; fi
-  wait "$pid"; rc=$?
+  wait_exit 50 "installer still running after its window was closed"
   log "window closed mid-run; installer exited with code $rc"
   exit 0
 fi
@@ -145,8 +149,6 @@ press_ok "$n"
 sleep 0.5
 shot "$w" window-close-offered.png
 click "$w" 425 349   # "Закрыть"
-for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-if kill -0 "$pid" 2>/dev/null; then fail "installer still running after Закрыть"; fi
-wait "$pid"; rc=$?
+wait_exit 50 "installer still running after Закрыть"
 log "installer closed with exit code $rc"
 echo "RUN_SECONDS=$elapsed"

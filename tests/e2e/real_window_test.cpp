@@ -163,6 +163,7 @@ std::set<std::string> filesWritten(const std::string& trace)
 {
     static const std::regex call(
         R"re(^(?:\d+\s+)?(open|openat|creat|mkdir|mkdirat|rename|renameat2?|unlink|unlinkat|rmdir|link|linkat|symlink|symlinkat|chmod|fchmodat|truncate|mknod|mknodat)\((?:AT_FDCWD, )?"([^"]*)"(.*)\)\s+=\s+(-?\d+))re");
+    static const std::regex writing("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC");
     std::set<std::string> paths;
     std::istringstream lines(trace);
     std::string line;
@@ -171,7 +172,7 @@ std::set<std::string> filesWritten(const std::string& trace)
         if (!std::regex_search(line, m, call) || m[4].str().front() == '-' || m[2].str().rfind("/dev/", 0) == 0)
             continue;
         const bool opening = m[1] == "open" || m[1] == "openat";
-        if (opening && !std::regex_search(m[3].str(), std::regex("O_WRONLY|O_RDWR|O_CREAT|O_TRUNC")))
+        if (opening && !std::regex_search(m[3].str(), writing))
             continue;
         paths.insert(m[2]);
     }

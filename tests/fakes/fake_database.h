@@ -20,11 +20,7 @@ class FakeConnection : public ServerConnection {
 public:
     void setServer(const std::string& value) override { change(server, value); }
     void setUserName(const std::string& value) override { change(userName, value); }
-    void setPassword(const SecretString& value) override
-    {
-        passwordsSet.push_back(value.str());
-        change(password, value.str());
-    }
+    void setPassword(const SecretString& value) override { change(password, value.str()); }
     void setDatabase(const std::string& value) override
     {
         if (refuseDatabase && refuseDatabase(value))
@@ -59,7 +55,6 @@ public:
     std::string database = "velmora";
     std::string userName = "sa";
     std::string password;
-    std::vector<std::string> passwordsSet; // every value given, in order
     std::optional<std::string> passwordAtConnect;
     std::vector<std::string> passwordsTried; // the password of every connect attempt
     std::function<bool(const std::string&)> refuseDatabase;
@@ -98,17 +93,12 @@ public:
         return version;
     }
     void cancel() override {}
-    void close() override
-    {
-        active = false;
-        ++closes;
-    }
+    void close() override { active = false; }
 
     std::u16string version = u"Версия 8.234.400";
     std::optional<std::string> openError;
     bool active = false;
     int opens = 0;
-    int closes = 0;
 };
 
 } // namespace fondrest::testing

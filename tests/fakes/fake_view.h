@@ -61,7 +61,6 @@ public:
     }
     void processMessages() override
     {
-        ++messagePumps;
         note("messages");
         if (onProcessMessages)
             onProcessMessages();
@@ -142,7 +141,6 @@ public:
     bool errorsVisible = false;
     bool timerEnabled = true;
     int timerStops = 0;
-    int messagePumps = 0;
     std::vector<std::u16string> notices;
     bool closeOffered = false;
     // Runs inside every processMessages, as a tick that came due would.
@@ -174,8 +172,6 @@ public:
         executed.push_back(sql);
         if (failWhen && failWhen(sql))
             throw std::runtime_error("refused by the server");
-        if (leaveActive)
-            active = true;
     }
     void cancel() override { ++cancels; }
     bool isActive() const override { return active; }
@@ -185,7 +181,6 @@ public:
     std::vector<std::string> executed;
     std::function<bool(const std::string&)> failWhen;
     bool active = false;
-    bool leaveActive = false;
 };
 
 } // namespace fondrest::testing

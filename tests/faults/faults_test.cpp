@@ -11,9 +11,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -253,8 +250,7 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
         EXPECT_EQ(installerBatches().size(), 39u) << "the run goes on past the write errors";
         EXPECT_EQ(onDisk, row.onDisk) << "entries written before the fault stay whole";
 
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
         std::filesystem::remove(dir / "upgrade.log");
     }
 }
@@ -311,7 +307,7 @@ TEST_F(FaultsTest, ErrorBoxDuringTheRunHoldsTheRunUntilItsOk)
         FileSizeLimit limit(40);
         ASSERT_TRUE(limit.ok());
         form->Button1->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button4->text() == QStringLiteral("Закрыть"); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runEnded(); }, 120000));
     }
     answerer.stop();
 
@@ -447,8 +443,7 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
             EXPECT_EQ(server->transcript().size(), sentBefore);
             break;
         }
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
     }
 }
 

@@ -153,8 +153,7 @@ TEST_F(FaultsTest, PasswordAppearsInNoLogBoxLabelOutputOrBatch)
         }
         EXPECT_EQ(installerBatches().size(), 39u);
 
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
         std::filesystem::remove(dir / "upgrade.log");
     }
 }
@@ -196,8 +195,7 @@ TEST_F(FaultsTest, SettingsValuesCannotAddConnectionAttributes)
         } catch (const db::Error& e) {
             EXPECT_EQ(e.nativeError(), row.refusal) << e.what();
         }
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
     }
 }
 

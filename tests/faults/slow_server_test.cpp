@@ -166,7 +166,7 @@ TEST_F(FaultsTest, VanishedServerHostFailsTheBatchAndTheRunEnds)
         vanished = true;
         return true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button4->text() == QStringLiteral("Закрыть"); }, 300000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runEnded(); }, 300000))
         << "the run did not end";
     ASSERT_TRUE(vanished);
     ASSERT_EQ(answerer.boxes().size(), 2u);

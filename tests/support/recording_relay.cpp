@@ -39,6 +39,28 @@ bool sendAll(int fd, const std::uint8_t* p, std::size_t n)
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
+// The bytes of text in each of the forms that can carry it on the wire.
+struct WireForm {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<WireForm> wireForms(const std::u16string& text)
+{
+    std::vector<std::uint8_t> utf16;
+    for (const char16_t c : text) {
+        utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        utf16.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    std::vector<std::uint8_t> obfuscated;
+    for (const std::uint8_t b : utf16)
+        obfuscated.push_back(static_cast<std::uint8_t>(((b << 4) | (b >> 4)) ^ 0xA5));
+    return {{"UTF-16LE", utf16},
+            {"LOGIN7 password", obfuscated},
+            {"Windows-1251", bytesOf(toAnsi(text))},
+            {"UTF-8", bytesOf(toUtf8(text))}};
+}
+
 } // namespace
 
 RecordingRelay::RecordingRelay(int serverPort) : m_serverPort(serverPort)
@@ -143,22 +165,6 @@ void RecordingRelay::forward(int client, int server, std::size_t index)
     }
     ::close(client);
     ::close(server);
-}
-
-std::vector<WireForm> wireForms(const std::u16string& text)
-{
-    std::vector<std::uint8_t> utf16;
-    for (const char16_t c : text) {
-        utf16.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        utf16.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    std::vector<std::uint8_t> obfuscated;
-    for (const std::uint8_t b : utf16)
-        obfuscated.push_back(static_cast<std::uint8_t>(((b << 4) | (b >> 4)) ^ 0xA5));
-    return {{"UTF-16LE", utf16},
-            {"LOGIN7 password", obfuscated},
-            {"Windows-1251", bytesOf(toAnsi(text))},
-            {"UTF-8", bytesOf(toUtf8(text))}};
 }
 
 std::vector<std::string> formsIn(const std::vector<std::uint8_t>& bytes, const std::u16string& text)

@@ -44,16 +44,10 @@ private:
     std::thread m_acceptor;
 };
 
-// The bytes of text in each of the forms that can carry it on the wire: its
-// UTF-16LE form (SQL batches, LOGIN7 names), that form as LOGIN7 obfuscates
-// a password (nibbles swapped, then XOR 0xA5), Windows-1251 and UTF-8.
-struct WireForm {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-};
-std::vector<WireForm> wireForms(const std::u16string& text);
-
-// The forms of text that occur in the bytes, by name ("UTF-16LE"...).
+// The forms of text that occur in the bytes, by name: its UTF-16LE form
+// ("UTF-16LE": SQL batches, LOGIN7 names), that form as LOGIN7 obfuscates a
+// password ("LOGIN7 password": nibbles swapped, then XOR 0xA5),
+// "Windows-1251" and "UTF-8".
 std::vector<std::string> formsIn(const std::vector<std::uint8_t>& bytes, const std::u16string& text);
 
 } // namespace fondrest::testing

@@ -16,9 +16,6 @@ public:
     TestCertificate(const TestCertificate&) = delete;
     TestCertificate& operator=(const TestCertificate&) = delete;
 
-    const std::string& certFile() const { return m_certFile; }
-    const std::string& keyFile() const { return m_keyFile; }
-    const std::string& directory() const { return m_directory; }
     // The test server's options that make it use this certificate.
     std::vector<std::string> serverOptions() const { return {"--tls-cert", m_certFile, "--tls-key", m_keyFile}; }
 

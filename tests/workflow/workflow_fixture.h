@@ -54,8 +54,7 @@ protected:
 
     void TearDown() override
     {
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
         QCoreApplication::processEvents();
         server.reset();
         std::filesystem::current_path(previousDir);
@@ -100,6 +99,14 @@ protected:
         ASSERT_TRUE(form->showAtStart());
     }
 
+    // Destroys the window, clearing the global that names it first, so that
+    // the next row of a table can show a fresh one.
+    void destroyWindow()
+    {
+        Form1 = nullptr;
+        form.reset();
+    }
+
     // Presses "Выполнить", answering the boxes it opens with the given
     // buttons; returns what was shown.
     std::vector<BoxAnswerer::Box> press(std::vector<QMessageBox::StandardButton> answers)
@@ -110,12 +117,15 @@ protected:
         return answerer.boxes();
     }
 
-    // Waits until the run has completed ("Закрыть" offered), answering the
-    // result notice. The bound only catches a hang.
+    // Whether the run has ended: "Закрыть" is offered.
+    bool runEnded() const { return form->Button4->text() == QStringLiteral("Закрыть"); }
+
+    // Waits until the run has ended, answering the result notice. The bound
+    // only catches a hang.
     std::vector<BoxAnswerer::Box> waitForCompletion(int hangGuardMs = 60000)
     {
         BoxAnswerer answerer({QMessageBox::Ok});
-        const bool done = QTest::qWaitFor([&] { return form->Button4->text() == QStringLiteral("Закрыть"); }, hangGuardMs);
+        const bool done = QTest::qWaitFor([&] { return runEnded(); }, hangGuardMs);
         EXPECT_TRUE(done) << "the run did not complete";
         return answerer.boxes();
     }

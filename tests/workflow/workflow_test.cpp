@@ -269,8 +269,7 @@ TEST_F(WorkflowTest, VersionGateRefusesEveryOtherVersionText)
                   QStringLiteral("Невозможно установить обновление на используемую версию : \"") + row.shown + "\"");
         EXPECT_FALSE(form->isVisible()) << "the program ends";
         EXPECT_FALSE(std::filesystem::exists(dir / "upgrade.log"));
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
     }
 }
 
@@ -309,8 +308,7 @@ TEST_F(WorkflowTest, LogThatCannotBeCreatedStopsTheStartWithAnError)
         EXPECT_FALSE(form->Timer1->isActive());
         EXPECT_EQ(readBytes(target), "not the installer's");
         EXPECT_FALSE(std::filesystem::exists(dir / "nothing-here"));
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
     }
 }
 
@@ -364,8 +362,7 @@ TEST_F(WorkflowTest, WithoutTheKeysTheLocalDefaultInstanceIsAskedAsSa)
         EXPECT_TRUE(form->UniConnection1.connected());
         EXPECT_EQ(form->UniConnection1.database(), "velmora");
         EXPECT_EQ(form->UniConnection1.userName(), "sa");
-        Form1 = nullptr;
-        form.reset();
+        destroyWindow();
     }
 }
 
