@@ -43,9 +43,16 @@ wait_window() {
   return 1
 }
 
+# Takes the window's place on the screen, not the window alone: a box that
+# stands over the window is shown there as a person sees it (a capture of the
+# window by itself leaves the covered part black).
 shot() { # window, file name
   sleep 0.4
-  import -window "$1" "$shots/$2" 2>/dev/null && log "screenshot $shots/$2"
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  [ -n "${WIDTH:-}" ] || return 0
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/$2" 2>/dev/null \
+    && log "screenshot $shots/$2"
 }
 
 # A message box opens with the focus on its default button. Yes is the first
