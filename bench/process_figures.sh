@@ -35,7 +35,7 @@ build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFONDREST_BENCH=ON -DFONDREST_TESTS=OFF >/dev/null
 nice -n 10 cmake --build "$build" --target Upgrade fondrest-testserver minimal_box window_watch -- -j2 >/dev/null
 
-installer=$root/$build/app/Upgrade
+installer=$root/$build/qt/Upgrade
 minimal=$root/$build/bench/minimal_box
 watch=$root/$build/bench/window_watch
 server=$root/$build/testserver/fondrest-testserver

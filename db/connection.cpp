@@ -96,7 +96,7 @@ void Connection::setDatabase(const std::string& database)
         const std::u16string name = fromAnsi(database);
         if (name.find(u'\0') != std::u16string::npos)
             throw Error("the database name holds a character that no database name can hold");
-        odbc::runBatch(m_dbc, u"USE " + bracketQuoted(name), nullptr);
+        odbc::runBatch(m_dbc, u"USE " + bracketQuoted(name), nullptr, &m_running);
     }
     m_database = database;
 }

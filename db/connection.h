@@ -65,8 +65,9 @@ public:
     // connect() with its outcome as a value: a login the server refused
     // (error 18456) is told apart from every other failure.
     ConnectOutcome tryConnect() override;
-    // Cancels the lock timeout statement that connect() sends after the
-    // login, from another thread. Thread-safe.
+    // Cancels, from another thread, the lock timeout statement that
+    // connect() sends after the login, or the switch of setDatabase() on an
+    // open connection. Thread-safe.
     void cancel() override;
 
     // Closes the connection and every open query on it; nothing when closed.

@@ -155,7 +155,9 @@ void ScriptEngine::Timer1Timer()
     } scope(m_inTick);
 
     m_view.setProgressPos(BatchStartLine);
-    if (m_tableQ.isActive()) {
+    // TableQ is busy while it holds a result and while its batch is still at
+    // the server.
+    if (m_tableQ.isActive() || m_executing) {
         m_view.setLabel6Colour(kRed);
     } else {
         m_view.setLineLabels(BatchStartLine, BatchEndLine);
@@ -176,9 +178,12 @@ void ScriptEngine::ExecuteBatch()
     if (m_executing)
         return;
     bool failed = false;
+    // What the log keeps of a failed batch is the text that was sent.
+    std::string sent;
     try {
         m_tableQ.close();
-        m_tableQ.setSql(toAnsi(LMDMemo2.text()));
+        sent = toAnsi(LMDMemo2.text());
+        m_tableQ.setSql(sent);
         m_executing = true;
         struct Executing {
             bool& flag;
@@ -197,7 +202,7 @@ void ScriptEngine::ExecuteBatch()
         // still counts, and the write error is raised once that is done.
         std::exception_ptr logError;
         try {
-            LogFile.writeFailureEntry(toAnsi(LMDMemo2.text()));
+            LogFile.writeFailureEntry(sent);
         } catch (...) {
             logError = std::current_exception();
         }

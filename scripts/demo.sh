@@ -18,7 +18,7 @@ build=build-demo
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFONDREST_TESTS=ON >/dev/null
 cmake --build "$build" --target Upgrade fondrest-testserver fondrest-query
 
-installer=$root/$build/app/Upgrade
+installer=$root/$build/qt/Upgrade
 server=$root/$build/testserver/fondrest-testserver
 query=$root/$build/tests/fondrest-query
 work=$(mktemp -d /tmp/fondrest-demo.XXXXXX)

@@ -2,12 +2,12 @@
 # Draws the installer's pictures: the header emblem (a 45 x 45 bitmap with 24
 # bits per pixel), the side picture of the body (a 467 x 472 JPEG) and the
 # program icon. Abstract shapes and gradients only. The results are committed
-# under app/resources; rerun this script only to change them.
+# under qt/resources; rerun this script only to change them.
 set -euo pipefail
 
 # The convert first on PATH may be something else: use ImageMagick's own.
 convert=/usr/bin/convert
-out="$(cd "$(dirname "$0")/.." && pwd)/app/resources"
+out="$(cd "$(dirname "$0")/.." && pwd)/qt/resources"
 mkdir -p "$out"
 
 # Header emblem: a blue disc with a lighter ring and three rising bars.

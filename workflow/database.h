@@ -31,8 +31,10 @@ public:
     virtual void setServer(const std::string& server) = 0;
     virtual void setUserName(const std::string& userName) = 0;
     virtual void setPassword(const SecretString& password) = 0;
-    // Switches an open connection to the database; throws when it cannot
-    // (an empty name, a database it cannot open), keeping the one it has.
+    // Switches an open connection to the database, a round trip to the
+    // server; throws when it cannot (an empty name, a database it cannot
+    // open), keeping the one it has. On a closed connection it only keeps
+    // the name.
     virtual void setDatabase(const std::string& database) = 0;
 
     // True while the connection is open, broken or not.
@@ -48,8 +50,9 @@ public:
     // failure leaves the connection closed.
     virtual ConnectOutcome tryConnect() = 0;
     // Cancels what tryConnect() sends on the new connection after the login,
-    // from another thread while tryConnect() runs: it then fails. The login
-    // itself ends within the login timeout and is not cancelled.
+    // or the switch of setDatabase() on an open connection, from another
+    // thread while that runs: it then fails. The login itself ends within the
+    // login timeout and is not cancelled.
     virtual void cancel() = 0;
 };
 

@@ -72,7 +72,8 @@ bool Workflow::connectWithSettings()
         UniConnection1.close();
     if (UniConnection1.connected())
         m_view.showNotice(kAlreadyConnected);
-    applySettings(*file);
+    if (!applySettings(*file))
+        return false; // the window closed meanwhile
     file->close();
 
     const std::optional<ConnectOutcome> outcome = connectWithTypedPassword();
@@ -116,8 +117,11 @@ std::optional<ConnectOutcome> Workflow::connect()
     return *outcome;
 }
 
-void Workflow::applySettings(SettingsFile& file)
+bool Workflow::applySettings(SettingsFile& file)
 {
+    // Thrown out of the reading when the window closes while the server
+    // switches the database.
+    struct WindowClosed {};
     try {
         file.read([this](SettingKey key, const std::string& value) {
             switch (key) {
@@ -125,7 +129,8 @@ void Workflow::applySettings(SettingsFile& file)
                 UniConnection1.setServer(value);
                 break;
             case SettingKey::DatabaseName:
-                UniConnection1.setDatabase(value);
+                if (!switchDatabase(value))
+                    throw WindowClosed{};
                 break;
             case SettingKey::UserName:
                 UniConnection1.setUserName(value);
@@ -138,11 +143,29 @@ void Workflow::applySettings(SettingsFile& file)
                 break;
             }
         });
+    } catch (const WindowClosed&) {
+        return false;
     } catch (...) {
         // A value the connection refuses (an empty database name while
         // connected, a database it cannot switch to) ends the reading; the
         // lines before it stay applied. A read error ends it the same way.
     }
+    return true;
+}
+
+bool Workflow::switchDatabase(const std::string& database)
+{
+    if (!UniConnection1.connected()) {
+        UniConnection1.setDatabase(database);
+        return true;
+    }
+    // An open connection asks the server; the window waits as for every
+    // call. The name is the call's own copy: a call left behind when the
+    // window closes may outlive the reading.
+    ServerConnection& connection = UniConnection1;
+    return m_view.waitForServer([&connection, database] { connection.setDatabase(database); },
+                                [&connection] { connection.cancel(); })
+        == ServerWait::Answered;
 }
 
 bool Workflow::versionAdmitted()

@@ -5,6 +5,7 @@
 #include "workflow_view.h"
 
 #include <filesystem>
+#include <string>
 #include <optional>
 
 namespace fondrest {
@@ -40,7 +41,9 @@ private:
     // Nothing when the window closed while the server was asked.
     std::optional<ConnectOutcome> connectWithTypedPassword();
     std::optional<ConnectOutcome> connect();
-    void applySettings(SettingsFile& file);
+    // False when the window closed while the server was asked.
+    bool applySettings(SettingsFile& file);
+    bool switchDatabase(const std::string& database);
     bool versionAdmitted();
     void startRun();
 

@@ -172,6 +172,41 @@ TEST_F(RunnerTest, DeveloperButtons)
     EXPECT_TRUE(engine.LogFile.isOpen());
 }
 
+TEST_F(RunnerTest, CompletionDecidesFromTheErrorCountersCaption)
+{
+    // The caption is read back as a number: zero or less is success. The
+    // count of the run is held against it as well, so that a caption that
+    // somehow reads 0 never turns failed batches into a success notice.
+    const std::u16string success = u"Oбновление установлено успешно.";
+    const std::u16string failure =
+        u"Oбновление не установлено! Перезагрузите компьютер. Попробуйте установить обновление заново.";
+    struct Row {
+        const char* name;
+        std::u16string caption;
+        int count;
+        const std::u16string& notice;
+    };
+    const Row rows[] = {
+        {"no failed batch", u"0", 0, success},
+        {"failed batches", u"2", 2, failure},
+        {"a caption at zero or below is success", u"-1", 0, success},
+        {"the caption reads failures the count lacks: the caption decides", u"3", 0, failure},
+        {"the count holds failures the caption lacks: no success", u"0", 1, failure},
+        {"a caption that is no number proves nothing", u"две", 0, failure},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        view = FakeView{};
+        startLog();
+        view.errorCaption = row.caption;
+        engine.ErrorCount = row.count;
+        engine.FinishRun();
+        ASSERT_EQ(view.notices.size(), 1u);
+        EXPECT_EQ(view.notices[0], row.notice);
+        EXPECT_TRUE(view.closeOffered);
+    }
+}
+
 TEST_F(RunnerTest, CompletingTwiceFailsAtTheClosedLog)
 {
     runToCompletion();

@@ -123,7 +123,7 @@ TEST_F(FaultsTest, LockedTableFailsItsRowBatchesAfterTheLockTimeoutAndTheRunGoes
     EXPECT_EQ(installerBatches().size(), 39u) << "every batch is still sent, the last one after the locked ones";
     // The lock wait ended the batches, not a broken connection: the server
     // still answers on the installer's connection.
-    EXPECT_TRUE(form->UniConnection1.connected());
+    EXPECT_TRUE(form->installer().database().UniConnection1.connected());
 }
 
 // The login timeout itself is the database layer's (tests/db); here the
@@ -139,7 +139,7 @@ TEST_F(FaultsTest, SilentServerFailsTheConnectAndTheWindowStaysUsable)
     EXPECT_TRUE(form->Label11->isVisible());
     EXPECT_TRUE(form->Edit4->isVisible());
     EXPECT_TRUE(form->Button1->isEnabled());
-    EXPECT_FALSE(form->UniConnection1.connected());
+    EXPECT_FALSE(form->installer().database().UniConnection1.connected());
 
     // A good server named in the corrected settings file.
     startServer();
@@ -147,7 +147,7 @@ TEST_F(FaultsTest, SilentServerFailsTheConnectAndTheWindowStaysUsable)
     boxes = press({QMessageBox::No});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConfirmQuestion);
-    EXPECT_TRUE(form->UniConnection1.connected());
+    EXPECT_TRUE(form->installer().database().UniConnection1.connected());
 }
 
 TEST_F(FaultsTest, NoServerListeningFailsTheConnect)
@@ -168,7 +168,7 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
 {
     // As in the program's main: past the limit a write fails with EFBIG
     // instead of the process being killed.
-    app::preparePlatform();
+    qt::preparePlatform();
     // Two small batches are refused: the drop of aNpGbDP and a PRINT.
     const std::vector<std::string> batches = designedBatches();
     std::vector<std::string> entries;
@@ -235,7 +235,7 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
         ASSERT_EQ(boxes.size(), static_cast<std::size_t>(row.errorBoxes) + 2);
         EXPECT_EQ(boxes.front().text, kConfirmQuestion);
         for (int i = 1; i <= row.errorBoxes; ++i) {
-            EXPECT_EQ(boxes[i].objectName, QString::fromLatin1(app::kErrorBoxName));
+            EXPECT_EQ(boxes[i].objectName, QString::fromLatin1(qt::kErrorBoxName));
             EXPECT_EQ(boxes[i].icon, QMessageBox::Critical);
             EXPECT_TRUE(boxes[i].text.startsWith(QStringLiteral("Cannot write the update log")))
                 << boxes[i].text.toStdString();
@@ -260,7 +260,7 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
 // event of the timer: the way boxes once stacked up.
 TEST_F(FaultsTest, ErrorBoxDuringTheRunHoldsTheRunUntilItsOk)
 {
-    app::preparePlatform();
+    qt::preparePlatform();
     startServer({"--delay-ms", "30", "--refuse-batches-containing", "DROP PROCEDURE dbo.aNpGbDP",
                  "--refuse-batches-containing", "[dbo].[saNpGbDP]')"});
     writeSettings("sa", kPassword);
@@ -292,7 +292,7 @@ TEST_F(FaultsTest, ErrorBoxDuringTheRunHoldsTheRunUntilItsOk)
             seen.push_back({box->text(), installerBatches().size(), 0, form->engine().ErrorCount, 0});
         }
         // An error box stays open for some twenty intervals of the run timer.
-        const bool errorBox = box->objectName() == QString::fromLatin1(app::kErrorBoxName);
+        const bool errorBox = box->objectName() == QString::fromLatin1(qt::kErrorBoxName);
         if (errorBox && ++heldFor < 100)
             return;
         seen.back().sentWhenAnswered = installerBatches().size();
@@ -337,7 +337,7 @@ TEST_F(FaultsTest, WindowClosedDuringTheRunKeepsTheLogAndSendsNothingMore)
     int failedAtClose = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-        if (form->engine().ErrorCount >= 3 && !form->isClosing()) {
+        if (form->engine().ErrorCount >= 3 && !form->installer().isClosing()) {
             failedAtClose = form->engine().ErrorCount;
             form->close();
             sentAtClose = installerBatches().size();
@@ -346,7 +346,7 @@ TEST_F(FaultsTest, WindowClosedDuringTheRunKeepsTheLogAndSendsNothingMore)
     });
     closer.start(1);
     form->Button1->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isClosing(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->installer().isClosing(); }, 30000));
     QTest::qWait(500); // fifty timer intervals
 
     ASSERT_GE(failedAtClose, 3);
@@ -431,15 +431,15 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
             break;
         case Outcome::Connects:
             EXPECT_EQ(boxes[0].text, kConfirmQuestion);
-            EXPECT_EQ(form->UniConnection1.userName(), "sa");
+            EXPECT_EQ(form->installer().database().UniConnection1.userName(), "sa");
             EXPECT_LT(growthKb, 64 * 1024) << "kilobytes: the file is not held in memory";
             break;
         case Outcome::Presets:
             // The preset empty password is refused by this server.
             EXPECT_EQ(boxes[0].text, kConnectFailedNotice);
-            EXPECT_EQ(form->UniConnection1.server(), serverName());
-            EXPECT_EQ(form->UniConnection1.database(), "velmora");
-            EXPECT_EQ(form->UniConnection1.userName(), "sa");
+            EXPECT_EQ(form->installer().database().UniConnection1.server(), serverName());
+            EXPECT_EQ(form->installer().database().UniConnection1.database(), "velmora");
+            EXPECT_EQ(form->installer().database().UniConnection1.userName(), "sa");
             EXPECT_EQ(server->transcript().size(), sentBefore);
             break;
         }
@@ -453,7 +453,7 @@ TEST_F(FaultsTest, SettingsFileThatFailsToReadKeepsTheValuesAlreadyHeld)
     writeSettings("sa", kPassword);
     showWindow();
     ASSERT_EQ(press({QMessageBox::No}).size(), 1u);
-    ASSERT_TRUE(form->UniConnection1.connected());
+    ASSERT_TRUE(form->installer().database().UniConnection1.connected());
 
     // Opens as a regular file, and every read fails (EIO).
     std::filesystem::remove(settingsPath());
@@ -462,9 +462,9 @@ TEST_F(FaultsTest, SettingsFileThatFailsToReadKeepsTheValuesAlreadyHeld)
     ASSERT_EQ(boxes.size(), 2u) << "the read error is not reported";
     EXPECT_EQ(boxes[0].text, QStringLiteral("Dm.UniConnection1.Connected = true"));
     EXPECT_EQ(boxes[1].text, kConfirmQuestion);
-    EXPECT_EQ(form->UniConnection1.server(), serverName());
-    EXPECT_EQ(form->UniConnection1.database(), "velmora");
-    EXPECT_TRUE(form->UniConnection1.connected());
+    EXPECT_EQ(form->installer().database().UniConnection1.server(), serverName());
+    EXPECT_EQ(form->installer().database().UniConnection1.database(), "velmora");
+    EXPECT_TRUE(form->installer().database().UniConnection1.connected());
 }
 
 } // namespace

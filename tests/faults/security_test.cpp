@@ -187,10 +187,10 @@ TEST_F(FaultsTest, SettingsValuesCannotAddConnectionAttributes)
         const auto boxes = press({QMessageBox::Ok});
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, kConnectFailedNotice);
-        EXPECT_FALSE(form->UniConnection1.connected());
+        EXPECT_FALSE(form->installer().database().UniConnection1.connected());
         EXPECT_TRUE(installerBatches().empty()) << "no login succeeded";
         try {
-            form->UniConnection1.connect();
+            form->installer().database().UniConnection1.connect();
             ADD_FAILURE() << "connected";
         } catch (const db::Error& e) {
             EXPECT_EQ(e.nativeError(), row.refusal) << e.what();
@@ -207,7 +207,7 @@ TEST_F(FaultsTest, DatabaseNameOnAnOpenConnectionCannotRunStatements)
     writeSettings("sa", kPassword);
     showWindow();
     ASSERT_EQ(press({QMessageBox::No}).size(), 1u);
-    ASSERT_TRUE(form->UniConnection1.connected());
+    ASSERT_TRUE(form->installer().database().UniConnection1.connected());
     const std::size_t sentBefore = installerBatches().size();
 
     writeSettings("sa", kPassword, "velmora];DROP TABLE sprRashWin;--");
@@ -217,7 +217,7 @@ TEST_F(FaultsTest, DatabaseNameOnAnOpenConnectionCannotRunStatements)
     // The switch is refused (no such database) and the reading ends
     // silently; the connection keeps its database and its version record.
     EXPECT_EQ(boxes[1].text, kConfirmQuestion);
-    EXPECT_EQ(form->UniConnection1.database(), "velmora");
+    EXPECT_EQ(form->installer().database().UniConnection1.database(), "velmora");
     const std::vector<std::string> sent = installerBatches();
     ASSERT_EQ(sent.size(), sentBefore + 1);
     EXPECT_EQ(sent.back(), "USE [velmora]];DROP TABLE sprRashWin;--]");

@@ -75,7 +75,7 @@ TEST_F(FaultsTest, ServerStoppedMidBatchLeavesTheWindowAliveAndClosingEndsTheRun
     Watcher watcher([&] {
         if (!stuck) {
             // The batch waits, unread, at the stopped server.
-            stuck = form->waitingForServer() && label6Red(*form) && unreadBytesAt(server->port()) > 0;
+            stuck = form->installer().waitingForServer() && label6Red(*form) && unreadBytesAt(server->port()) > 0;
             if (stuck) {
                 paintsWhenStuck = painted.paints;
                 form->Label6->update();
@@ -87,12 +87,12 @@ TEST_F(FaultsTest, ServerStoppedMidBatchLeavesTheWindowAliveAndClosingEndsTheRun
         form->close();
         return true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isClosing(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->installer().isClosing(); }, 60000));
     EXPECT_TRUE(stuck);
     EXPECT_GT(painted.paints, paintsWhenStuck);
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_FALSE(form->waitingForServer()) << "the close ends the wait";
-    EXPECT_TRUE(form->awaitingServer()) << "the stopped server has not answered the cancel";
+    EXPECT_FALSE(form->installer().waitingForServer()) << "the close ends the wait";
+    EXPECT_TRUE(form->installer().serverCallOutstanding()) << "the stopped server has not answered the cancel";
     EXPECT_EQ(form->engine().ErrorCount, 1);
     EXPECT_EQ(readBytes(dir / "upgrade.log"), logEntry(designedBatches().front())) << "every entry so far is on disk";
     EXPECT_EQ(answerer.boxes().size(), 1u) << "no result notice";
@@ -100,10 +100,60 @@ TEST_F(FaultsTest, ServerStoppedMidBatchLeavesTheWindowAliveAndClosingEndsTheRun
     // Once the server goes on, the cancelled batch returns, and nothing more
     // is sent or booked.
     server->resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->awaitingServer(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->installer().serverCallOutstanding(); }, 60000));
     QTest::qWait(100);
     EXPECT_LE(installerBatches().size(), answered + 1);
     EXPECT_EQ(form->engine().ErrorCount, 1);
+}
+
+TEST_F(FaultsTest, DatabaseSwitchOfAnOpenConnectionLeavesTheWindowAliveAndClosable)
+{
+    // A second press after "Нет" to "Установить обновление?", the settings
+    // file now naming another database: the open connection switches with a
+    // round trip, which finds the server stopped.
+    startServer({"--database", "velmora", "--database", "archive"});
+    writeSettings("sa", kPassword);
+    showWindow();
+    ASSERT_EQ(press({QMessageBox::No}).size(), 1u) << "the connection is open and the run not started";
+    ASSERT_TRUE(form->installer().database().UniConnection1.connected());
+    writeSettings("sa", kPassword, "archive");
+    server->suspend();
+    const std::size_t sent = installerBatches().size();
+
+    BoxAnswerer answerer({QMessageBox::Ok}); // "Dm.UniConnection1.Connected = true"
+    PaintCounter painted(form->Label3);
+    bool stuck = false;
+    int paintsWhenStuck = 0;
+    bool outstandingAtClose = false;
+    Watcher watcher([&] {
+        if (!stuck) {
+            stuck = form->installer().waitingForServer() && unreadBytesAt(server->port()) > 0;
+            if (stuck) {
+                paintsWhenStuck = painted.paints;
+                form->Label3->update();
+            }
+            return false;
+        }
+        if (painted.paints == paintsWhenStuck)
+            return false; // the window repaints while the server is asked
+        form->close();
+        outstandingAtClose = form->installer().serverCallOutstanding();
+        return true;
+    });
+    form->Button1->click();
+    EXPECT_TRUE(stuck);
+    EXPECT_GT(painted.paints, paintsWhenStuck);
+    EXPECT_TRUE(form->installer().isClosing()) << "the press ended with the close, not with the server's answer";
+    EXPECT_TRUE(outstandingAtClose);
+    EXPECT_TRUE(form->installer().serverCallOutstanding()) << "the stopped server has not answered";
+    ASSERT_EQ(answerer.boxes().size(), 1u) << "no question after the close";
+    EXPECT_EQ(answerer.boxes()[0].text, QStringLiteral("Dm.UniConnection1.Connected = true"));
+
+    server->resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->installer().serverCallOutstanding(); }, 60000));
+    const std::vector<std::string> batches = installerBatches();
+    ASSERT_EQ(batches.size(), sent + 1) << "nothing after the switch";
+    EXPECT_EQ(batches.back(), "USE [archive]");
 }
 
 TEST_F(FaultsTest, ServerThatAnswersLateStillCompletesTheRun)
@@ -114,7 +164,7 @@ TEST_F(FaultsTest, ServerThatAnswersLateStillCompletesTheRun)
     showWindow();
     int redWhileWaiting = 0;
     Watcher watcher([&] {
-        redWhileWaiting += form->waitingForServer() && label6Red(*form) ? 1 : 0;
+        redWhileWaiting += form->installer().waitingForServer() && label6Red(*form) ? 1 : 0;
         return false;
     });
     ASSERT_EQ(press({QMessageBox::Yes}).size(), 1u);
@@ -159,7 +209,7 @@ TEST_F(FaultsTest, VanishedServerHostFailsTheBatchAndTheRunEnds)
         // its answer. (A host gone before it acknowledged what was sent to it
         // is found out by TCP's retransmission timeout instead, some fifteen
         // minutes on Linux.)
-        if (!form->waitingForServer() || unreadBytesAt(server->port()) == 0 || unacknowledgedBytesTo(host.port()) > 0)
+        if (!form->installer().waitingForServer() || unreadBytesAt(server->port()) == 0 || unacknowledgedBytesTo(host.port()) > 0)
             return false;
         host.vanish();
         server->resume();

@@ -89,9 +89,9 @@ protected:
     // timer up itself.
     void showWindow(int timerIntervalMs = 10)
     {
-        FormConfig config;
+        InstallerConfig config;
         config.pauses = Pauses{0, 0, 0, 0};
-        config.timerIntervalMs = timerIntervalMs;
+        config.timerInterval = std::chrono::milliseconds(timerIntervalMs);
         config.settingsPath = settingsPath();
         form = std::make_unique<TForm1>(config);
         Form1 = form.get();

@@ -46,7 +46,7 @@ TEST_F(WorkflowTest, WholeRunSendsEveryBatchOnceAndReportsSuccess)
     const auto result = waitForCompletion();
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].text, kSuccess);
-    EXPECT_EQ(result[0].caption, app::applicationTitle());
+    EXPECT_EQ(result[0].caption, qt::applicationTitle());
 
     std::vector<std::string> expected{"SET LOCK_TIMEOUT 2000", "select * from sprRashWin where metka='ver'"};
     const std::vector<std::string> batches = designedBatches();
@@ -110,11 +110,11 @@ TEST_F(WorkflowTest, FailedConnectAsksForThePasswordAndARetryConnects)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, kConnectFailed);
         EXPECT_EQ(boxes[0].icon, QMessageBox::NoIcon);
-        EXPECT_EQ(boxes[0].caption, app::applicationTitle());
+        EXPECT_EQ(boxes[0].caption, qt::applicationTitle());
         EXPECT_TRUE(form->Label11->isVisible());
         EXPECT_TRUE(form->Edit4->isVisible());
         EXPECT_EQ(form->Label3->text(), QStringLiteral("Установка соединения..."));
-        EXPECT_FALSE(form->UniConnection1.connected());
+        EXPECT_FALSE(form->installer().database().UniConnection1.connected());
         EXPECT_TRUE(form->Button1->isEnabled());
 
         writeSettings("sa", kPassword);
@@ -145,7 +145,7 @@ TEST_F(WorkflowTest, TypedAdministratorPasswordIsUsedForTheRetry)
     const auto boxes = press({QMessageBox::No});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConfirm);
-    EXPECT_TRUE(form->UniConnection1.connected());
+    EXPECT_TRUE(form->installer().database().UniConnection1.connected());
 }
 
 TEST_F(WorkflowTest, CorrectedFileConnectsWhateverWasTypedIntoThePasswordField)
@@ -165,7 +165,7 @@ TEST_F(WorkflowTest, CorrectedFileConnectsWhateverWasTypedIntoThePasswordField)
     boxes = press({QMessageBox::No});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConfirm);
-    EXPECT_TRUE(form->UniConnection1.connected());
+    EXPECT_TRUE(form->installer().database().UniConnection1.connected());
 }
 
 TEST_F(WorkflowTest, ConnectionDroppedAtTheVersionQueryIsOpenedAnewByTheNextPress)
@@ -177,7 +177,7 @@ TEST_F(WorkflowTest, ConnectionDroppedAtTheVersionQueryIsOpenedAnewByTheNextPres
     showWindow();
     auto boxes = press({QMessageBox::Ok});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].objectName, QString::fromLatin1(app::kErrorBoxName)) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].objectName, QString::fromLatin1(qt::kErrorBoxName)) << boxes[0].text.toStdString();
 
     // The same server again, on the same port: the settings file is unchanged.
     server.reset();
@@ -299,7 +299,7 @@ TEST_F(WorkflowTest, LogThatCannotBeCreatedStopsTheStartWithAnError)
         showWindow();
         const auto boxes = press({QMessageBox::Yes, QMessageBox::Ok});
         ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[1].objectName, QString::fromLatin1(app::kErrorBoxName));
+        EXPECT_EQ(boxes[1].objectName, QString::fromLatin1(qt::kErrorBoxName));
         EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
         EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Cannot create the update log"))) << boxes[1].text.toStdString();
         EXPECT_EQ(form->Label3->text(), QStringLiteral("Соединение установлено."));
@@ -323,8 +323,8 @@ TEST_F(WorkflowTest, SettingsValuesOverrideOnlyTheKeysTheyName)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConnectFailed);
     EXPECT_EQ(form->Label9->text(), QStringLiteral("ON"));
-    EXPECT_EQ(form->UniConnection1.database(), "velmora");
-    EXPECT_EQ(form->UniConnection1.userName(), "sa");
+    EXPECT_EQ(form->installer().database().UniConnection1.database(), "velmora");
+    EXPECT_EQ(form->installer().database().UniConnection1.userName(), "sa");
 }
 
 // A settings file that names no server and no login: the installer asks the
@@ -359,9 +359,9 @@ TEST_F(WorkflowTest, WithoutTheKeysTheLocalDefaultInstanceIsAskedAsSa)
         const auto boxes = press({QMessageBox::No});
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, kConfirm) << "connected, and the version admitted";
-        EXPECT_TRUE(form->UniConnection1.connected());
-        EXPECT_EQ(form->UniConnection1.database(), "velmora");
-        EXPECT_EQ(form->UniConnection1.userName(), "sa");
+        EXPECT_TRUE(form->installer().database().UniConnection1.connected());
+        EXPECT_EQ(form->installer().database().UniConnection1.database(), "velmora");
+        EXPECT_EQ(form->installer().database().UniConnection1.userName(), "sa");
         destroyWindow();
     }
 }

@@ -1,0 +1,14 @@
+// The installer: one window, two backup questions before it appears, and the
+// run of the update script once "Выполнить" is pressed.
+#include "form1.h"
+#include "platform.h"
+#include "program.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    fondrest::qt::preparePlatform();
+    QApplication app(argc, argv);
+    return fondrest::qt::runInstaller([] { return std::make_unique<TForm1>(); });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace fondrest::qt {
+
+// Settles what the operating system would otherwise decide for the process;
+// called before the application object exists.
+// - On POSIX systems a file-size limit must make a write of the update log
+//   fail with an error that the window reports, not kill the process
+//   (SIGXFSZ).
+// - On systems with D-Bus, a session without a bus must not have one started
+//   for the program.
+void preparePlatform();
+
+} // namespace fondrest::qt
