@@ -134,7 +134,6 @@ TForm1::TForm1(HINSTANCE instance, fondrest::InstallerConfig config, fondrest::D
 
     m_loop = std::make_unique<fondrest::win32::Win32EventLoop>(m_hwnd, kTimer1);
     m_installer = std::make_unique<fondrest::Installer>(*this, *m_loop, std::move(config), database);
-    connectBufferViews();
 }
 
 TForm1::~TForm1()
@@ -145,6 +144,8 @@ TForm1::~TForm1()
     m_installer.reset();
     if (m_hwnd)
         DestroyWindow(m_hwnd);
+    if (m_measure)
+        DeleteDC(m_measure);
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_windowFont), static_cast<HGDIOBJ>(m_boldFont),
                            static_cast<HGDIOBJ>(m_warningFont), static_cast<HGDIOBJ>(m_white),
                            static_cast<HGDIOBJ>(m_header), static_cast<HGDIOBJ>(m_side)}) {
@@ -215,11 +216,11 @@ BOOL TForm1::OnCreate(HWND, LPCREATESTRUCTW)
 {
     createFonts();
     // Creation order is the order of the Tab key: the footer first, then the
-    // body, the header and the developer panel.
+    // body, the header and, once the window first appears, the developer
+    // panel (OnShowWindow).
     createFooter();
     createBody();
     createHeader();
-    createDeveloperPanel();
     return TRUE;
 }
 
@@ -229,6 +230,7 @@ void TForm1::createFonts()
     m_boldFont = makeFont(L"Tahoma", 8, FW_BOLD);
     m_warningFont = makeFont(L"Arial", 7, FW_NORMAL);
     m_white = CreateSolidBrush(RGB(255, 255, 255));
+    m_measure = CreateCompatibleDC(nullptr);
 }
 
 HWND TForm1::makeControl(const wchar_t* windowClass, const layout::Control& control, DWORD style, DWORD exStyle)
@@ -261,14 +263,12 @@ void TForm1::setLabelText(HWND label, const std::u16string& text)
 
     const std::wstring shown = wide(text);
     SetWindowTextW(label, shown.c_str());
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(m_measure, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
     SIZE extent{};
-    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+    GetTextExtentPoint32W(m_measure, shown.c_str(), static_cast<int>(shown.size()), &extent);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    GetTextMetricsW(m_measure, &metrics);
+    SelectObject(m_measure, old);
     SetWindowPos(label, nullptr, 0, 0, extent.cx + kLabelSlack, metrics.tmHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -279,7 +279,10 @@ void TForm1::setLabelText(HWND label, const std::u16string& text)
 void TForm1::repaintBeneath(HWND control, const RECT& before)
 {
     // A transparent control is drawn over whatever lies beneath it: the
-    // window paints that first, then the controls there.
+    // window paints that first, then the controls there. A hidden window
+    // paints everything when it appears.
+    if (!IsWindowVisible(m_hwnd))
+        return;
     RECT now;
     GetWindowRect(control, &now);
     MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&now), 2);
@@ -336,7 +339,9 @@ void TForm1::createFooter()
 void TForm1::createDeveloperPanel()
 {
     // Beyond the right edge of the client area, and the window does not
-    // scroll: nobody sees it, but it stays enabled.
+    // scroll: nobody sees it, but it stays enabled. Made when the window
+    // first appears, not before the start-up questions, which it would only
+    // delay; its views then show the buffers as they are.
     const auto memo = [this](const layout::Control& control) {
         HWND hwnd = makeControl(WC_EDITW, control,
                                 ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL
@@ -536,8 +541,13 @@ void TForm1::OnActivate(HWND hwnd, UINT state, HWND, BOOL minimized)
 
 void TForm1::OnShowWindow(HWND, BOOL shown, UINT)
 {
-    if (shown)
-        requestMemoRefresh();
+    if (!shown)
+        return;
+    if (!LMDMemo001) {
+        createDeveloperPanel();
+        connectBufferViews();
+    }
+    requestMemoRefresh();
 }
 
 LRESULT TForm1::OnGetDefId()

@@ -87,7 +87,7 @@ public:
     HWND Button1 = nullptr;
     HWND Button4 = nullptr;
     HWND Edit4 = nullptr;
-    // Developer panel.
+    // Developer panel, made when the window first appears.
     HWND LMDMemo001 = nullptr;
     HWND LMDMemo002 = nullptr;
     HWND LMDMemo003 = nullptr;
@@ -145,6 +145,7 @@ private:
     HFONT m_boldFont = nullptr;
     HFONT m_warningFont = nullptr;
     HBRUSH m_white = nullptr;
+    HDC m_measure = nullptr; // measures the labels' texts
     HBITMAP m_header = nullptr;
     HBITMAP m_side = nullptr;
     COLORREF m_label6Colour = 0;
