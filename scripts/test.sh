@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test: first the widget-free core
-# cross-built for Windows under Wine and the Debian package (built, installed,
-# its program started, removed), then the whole suite.
+# UndefinedBehaviorSanitizer, and runs every test: first the Windows build
+# (the widget-free core and Upgrade.exe, cross-built) under Wine and the
+# Debian package (built, installed, its program started, removed), then the
+# whole suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,8 @@ step() { # name, command...
     failed+=("$name")
   fi
 }
-step "Windows core under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}"
+# The Windows tests use programs of the native build above.
+step "Windows build under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}" "$build"
 step "Debian package" bash scripts/test-package.sh "${FONDREST_PACKAGE_BUILD:-build-package}"
 
 export QT_QPA_PLATFORM=offscreen

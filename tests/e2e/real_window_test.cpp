@@ -8,6 +8,7 @@
 // figure for bench/process_figures.sh, not a test.
 #include "designed_batches.h"
 #include "test_server.h"
+#include "xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -38,39 +39,6 @@ std::string readAll(const fs::path& p)
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A private X server on a display number nobody uses.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        for (int n = 140; n < 240; ++n) {
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                m_display = ":" + std::to_string(n);
-                break;
-            }
-        }
-        m_pid = fork();
-        if (m_pid == 0) {
-            execlp("Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~Xvfb()
-    {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    std::string m_display;
-    pid_t m_pid = -1;
-};
 
 // Puts the settings file in place for one test and restores what was there.
 class SettingsFileGuard {
