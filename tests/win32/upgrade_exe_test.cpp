@@ -478,6 +478,34 @@ TEST_F(UpgradeExeTest, AnythingButYesToABackupQuestionEndsBeforeTheWindowAppears
     }
 }
 
+// An error the installer does not expect is shown in the error box: a
+// folder where the log would be created keeps the run from starting.
+TEST_F(UpgradeExeTest, ALogThatCannotBeCreatedIsShownInTheErrorBoxAndTheWindowStaysReady)
+{
+    prepare();
+    fs::create_directories(dir / "upgrade.log");
+    start();
+    expectQuestion(kFirstQuestion, "&Да");
+    expectQuestion(kSecondQuestion, "&Да");
+    ASSERT_TRUE(readWindow());
+    press("Button1");
+    expectQuestion(kInstallQuestion, "&Да");
+    const std::optional<MessageBox> error = waitBox(kNoticeCaption);
+    ASSERT_TRUE(error) << "no error box";
+    EXPECT_EQ(error->text.rfind("Cannot create the update log", 0), 0u) << error->text;
+    EXPECT_EQ(error->text.back(), '.');
+    EXPECT_TRUE(error->icon) << "the stop icon";
+    EXPECT_EQ(error->buttons, std::vector<std::string>{"ОК"});
+    answer(kNoticeCaption, "ОК");
+    const std::optional<WindowView> ready = readWindow();
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(ready->controls.at("Button1").enabled) << "the run did not start";
+    EXPECT_EQ(ready->controls.at("Button4").text, "Отменить");
+    press("Button4");
+    expectEnds();
+    EXPECT_EQ(received().size(), 2u) << "the lock timeout and the version query; no batch";
+}
+
 TEST_F(UpgradeExeTest, WholeRunSendsTheDesignedBatchesAndReportsSuccess)
 {
     prepare();
