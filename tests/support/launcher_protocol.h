@@ -15,7 +15,8 @@
 // connection. Then commands follow, one on a line, each with its answer:
 //
 //   server OPTIONS...   values: port, pid, temporary directory
-//     transcript        the transcript as the server wrote it, a blob
+//     transcript        what the server received, in its transcript's format
+//                       (parseTranscript), a blob
 //     suspend, resume, stop   "ok"
 //   certificate         values: the test server's options that use it
 //   relay SERVER_PORT   values: port
