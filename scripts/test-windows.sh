@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
 # Cross-builds the widget-free core (text, settings, engine, payload, db) for
-# 64-bit Windows with mingw-w64 and runs its tests under Wine.
+# 64-bit Windows with mingw-w64 and runs its tests under Wine. The database
+# layer's server tests run there too, against Linux test servers that the
+# native build's fondrest-test-launcher starts for them.
 #
-# Usage: test-windows.sh [BUILD_DIR]   (default build-windows)
+# Usage: test-windows.sh [BUILD_DIR] [NATIVE_BUILD_DIR]
+#        (defaults build-windows and build-test, the tree scripts/test.sh builds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
+native=${2:-build-test}
+
+# The launcher and the test server are programs of the native build.
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFONDREST_TESTS=ON
+fi
+cmake --build "$native" --target fondrest-test-launcher fondrest-testserver
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DCMAKE_BUILD_TYPE=Debug -DFONDREST_CORE_ONLY=ON -DFONDREST_WERROR=ON
+      -DCMAKE_BUILD_TYPE=Debug -DFONDREST_CORE_ONLY=ON -DFONDREST_WERROR=ON \
+      -DFONDREST_TEST_LAUNCHER="$(realpath "$native")/tests/fondrest-test-launcher"
 cmake --build "$build"
+
+# One wineserver for the whole run, in the prefix the toolchain file gives
+# the tests, and Wine's own services started with it, all with their output
+# away from ctest: started by a test, they would inherit its pipes and hold
+# ctest until they end. They are ended when this script ends.
+export WINEPREFIX WINEDEBUG=-all
+WINEPREFIX=$(realpath "$build")/wineprefix
+mkdir -p "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p 300 </dev/null >/dev/null 2>&1
+WINEDLLOVERRIDES=mscoree,mshtml= wine wineboot </dev/null >/dev/null 2>&1
+
 cd "$build"
-# One at a time: the first program run creates the Wine prefix.
-ctest --output-on-failure --timeout 900
+ctest --output-on-failure -j2 --timeout 900

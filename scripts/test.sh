@@ -26,7 +26,8 @@ step() { # name, command...
     failed+=("$name")
   fi
 }
-step "Windows core under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}"
+# The Windows tests use the test server and launcher built above.
+step "Windows core under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}" "$build"
 step "Debian package" bash scripts/test-package.sh "${FONDREST_PACKAGE_BUILD:-build-package}"
 
 export QT_QPA_PLATFORM=offscreen
