@@ -26,6 +26,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace fondrest::testing {
@@ -39,26 +40,32 @@ std::string readAll(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A private X server on a display number nobody uses.
+// A private X server on a display number nobody uses: Xvfb picks a free one
+// itself and names it once it accepts clients.
 class Xvfb {
 public:
     Xvfb()
     {
-        for (int n = 140; n < 240; ++n) {
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                m_display = ":" + std::to_string(n);
-                break;
-            }
-        }
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
         m_pid = fork();
         if (m_pid == 0) {
-            execlp("Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(ready[1]);
+        // The bound only catches a hang; a loaded machine may take seconds.
+        std::string number;
+        pollfd pfd{ready[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&pfd, 1, 60000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        m_display = ":" + number;
     }
     ~Xvfb()
     {
