@@ -6,6 +6,7 @@
 
 #include "message_boxes.h"
 #include "platform.h"
+#include "settings_file.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -411,16 +412,22 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
     const Row rows[] = {
         {"a directory", [](const auto& p) { std::filesystem::create_directory(p); }, Outcome::NotFound},
         {"a FIFO with no writer", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, Outcome::NotFound},
-        {"200 MB, the keys at the end",
+        {"2 GB (a hole), the keys at the end: no settings file",
          [&](const auto& p) {
-             // A hole of 200 MB (one long line of NULs), many lines with
-             // other values, then the right ones: the last line wins.
              { std::ofstream(p, std::ios::binary); }
-             std::filesystem::resize_file(p, 200u << 20);
-             std::ofstream out(p, std::ios::binary | std::ios::app);
-             for (int i = 0; i < 40000; ++i)
-                 out << "\r\nUser Name=nobody\r\nPassword=wrong";
-             out << keys;
+             std::filesystem::resize_file(p, std::uintmax_t{2} << 30);
+             std::ofstream(p, std::ios::binary | std::ios::app) << keys;
+         },
+         Outcome::NotFound},
+        {"as big as a settings file can be, the keys at the end",
+         [&](const auto& p) {
+             // Many lines with other values, then the right ones: the last
+             // line wins.
+             const std::string other = "\r\nUser Name=nobody\r\nPassword=wrong";
+             std::string text;
+             while (text.size() + other.size() + keys.size() <= kSettingsFileMaxBytes)
+                 text += other;
+             write(p, text + keys);
          },
          Outcome::Connects},
         {"binary with NULs, the keys at the end", [&](const auto& p) { write(p, randomBytes(256 * 1024) + keys); },
