@@ -9,6 +9,8 @@
 int main(int argc, char** argv)
 {
     fondrest::app::preparePlatform();
+    fondrest::app::reportFailedWindowSystemStart(true);
     QApplication app(argc, argv);
+    fondrest::app::reportFailedWindowSystemStart(false);
     return fondrest::app::runInstaller([] { return std::make_unique<TForm1>(); });
 }
