@@ -18,20 +18,6 @@
 namespace fondrest::testing {
 namespace {
 
-std::string entry(const std::string& batchText)
-{
-    return "\r\nERROR\r\n" + batchText + "\r\n";
-}
-
-// A batch text the size of the update's CREATE PROCEDURE batches, some 20 KB.
-std::string procedureText()
-{
-    std::string text = "CREATE PROCEDURE dbo.aNpGbDP AS";
-    for (int i = 0; text.size() < 20000; ++i)
-        text += "\r\nUPDATE sprField SET Name = Name WHERE idAr = " + std::to_string(i);
-    return text;
-}
-
 std::string utf8(const std::filesystem::path& p)
 {
     const std::u8string s = p.u8string();
@@ -131,6 +117,20 @@ TEST_F(UpdateLogFile, WhatStandsInTheLogsPlaceIsRefusedAndTheErrorNamesThePath)
 }
 
 #ifndef _WIN32
+std::string entry(const std::string& batchText)
+{
+    return "\r\nERROR\r\n" + batchText + "\r\n";
+}
+
+// A batch text the size of the update's CREATE PROCEDURE batches, some 20 KB.
+std::string procedureText()
+{
+    std::string text = "CREATE PROCEDURE dbo.aNpGbDP AS";
+    for (int i = 0; text.size() < 20000; ++i)
+        text += "\r\nUPDATE sprField SET Name = Name WHERE idAr = " + std::to_string(i);
+    return text;
+}
+
 // The system's write, cut and sync calls as the log makes them: the test's
 // link puts these in front of the C library's own (--wrap), so that a test
 // can see every write and make a sync or a cut fail.
