@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -225,7 +226,7 @@ void SettingsScanner::addText(std::size_t size)
             m_found[k] = true;
     }
     m_tailSize = std::min(window.size(), kTailLength);
-    std::copy(window.end() - static_cast<std::ptrdiff_t>(m_tailSize), window.end(), m_window.data());
+    std::memmove(m_window.data(), window.data() + window.size() - m_tailSize, m_tailSize);
 }
 
 void SettingsScanner::endLine()
