@@ -7,11 +7,13 @@
 // attention.
 //
 // The work is spread by kind over several files: executor.cpp (batches,
-// statement dispatch, errors), statements.cpp (variables, settings, DDL,
-// control of flow), dml.cpp (INSERT, UPDATE, DELETE, SELECT), query.cpp
-// (the rows of a SELECT), expressions.cpp, functions.cpp (built-in
-// functions and aggregates) and procedures.cpp (CREATE PROCEDURE and its
-// checks, EXEC, sp_executesql).
+// statement dispatch, the scope of errors, DONE tokens), binding.cpp
+// (names bound before the statements run), statements.cpp (variables,
+// settings, DDL, control of flow), dml.cpp (INSERT, UPDATE, DELETE,
+// SELECT), query.cpp (the rows of a SELECT), expressions.cpp, types.cpp
+// (the types of expressions), functions.cpp (built-in functions and
+// aggregates) and procedures.cpp (CREATE PROCEDURE, EXEC with OUTPUT and
+// the return status, sp_executesql).
 #pragma once
 
 #include "tds/tokens.h"
