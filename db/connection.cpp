@@ -115,8 +115,12 @@ void Connection::connect()
         return;
 
     const auto driver = chooseDriver(installedDrivers(m_env.get()));
-    if (!driver)
-        throw Error("no SQL Server ODBC driver is installed (ODBC Driver 18 or 17 for SQL Server, or FreeTDS)");
+    if (!driver) {
+        std::u16string wanted;
+        for (const DriverKind kind : driverPreference(thisPlatform()))
+            wanted += (wanted.empty() ? u"\"" : u", \"") + driverName(kind) + u"\"";
+        throw Error("no SQL Server ODBC driver is installed (none of " + toUtf8(wanted) + ")");
+    }
 
     const SecretU16 password = fromAnsi(m_password.view());
     const ServerAddress server = parseServerName(fromAnsi(m_server));

@@ -18,12 +18,13 @@ class Query;
 // Server, database, user name and password are narrow text in Windows-1251,
 // exactly as the settings file gives them; they are converted for the
 // driver when connecting. Connecting uses SQL Server authentication over the
-// first installed of "ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL
-// Server" and "FreeTDS", waits at most 15 seconds for the login and then
-// sends "SET LOCK_TIMEOUT 2000". The whole session is encrypted whenever the
-// server can encrypt (encryption.h). It is one ODBC connection, never pooled,
-// that stays open until close() or destruction; every query runs on it in
-// turn.
+// first installed of the platform's drivers (driverPreference): "ODBC Driver
+// 18 for SQL Server", "ODBC Driver 17 for SQL Server", on Windows then "SQL
+// Server Native Client 11.0" and "SQL Server", and last "FreeTDS". It waits
+// at most 15 seconds for the login and then sends "SET LOCK_TIMEOUT 2000".
+// The whole session is encrypted whenever the server can encrypt
+// (encryption.h). It is one ODBC connection, never pooled, that stays open
+// until close() or destruction; every query runs on it in turn.
 //
 // The connection must outlive the queries made on it.
 class Connection : public ServerConnection {

@@ -11,15 +11,31 @@
 
 namespace fondrest::db {
 
-// The SQL Server ODBC drivers the layer can use, in order of preference.
-enum class DriverKind { MsOdbc18, MsOdbc17, FreeTds };
+// The SQL Server ODBC drivers the layer can use.
+enum class DriverKind {
+    MsOdbc18,       // "ODBC Driver 18 for SQL Server"
+    MsOdbc17,       // "ODBC Driver 17 for SQL Server"
+    NativeClient11, // "SQL Server Native Client 11.0"
+    SqlServer,      // "SQL Server", the driver every Windows has
+    FreeTds,        // "FreeTDS"
+};
+
+// The systems whose choice of drivers differs.
+enum class Platform { Windows, Posix };
+
+// The system this program is built for.
+Platform thisPlatform();
+
+// The drivers looked for on the platform, in order of preference.
+std::vector<DriverKind> driverPreference(Platform platform);
 
 // The registered driver name of each kind ("ODBC Driver 18 for SQL Server"...).
 std::u16string driverName(DriverKind kind);
 
-// The preferred kind among the installed driver names (as SQLDrivers lists
-// them), or nothing when none of the three is installed.
-std::optional<DriverKind> chooseDriver(const std::vector<std::u16string>& installedDrivers);
+// The platform's preferred kind among the installed driver names (as
+// SQLDrivers lists them), or nothing when none of its drivers is installed.
+std::optional<DriverKind> chooseDriver(const std::vector<std::u16string>& installedDrivers,
+                                       Platform platform = thisPlatform());
 
 // What the connection string carries besides the driver and the server. The
 // values come from the settings file, which is outside input.

@@ -1,5 +1,7 @@
 #include "connection_string_readers.h"
 
+#include <algorithm>
+
 namespace fondrest::db::readers {
 
 namespace {
@@ -122,6 +124,38 @@ std::optional<Attributes> standard(std::u16string_view s)
                 value += s[p++];
         }
         out.emplace_back(std::move(key), std::move(value));
+    }
+    return out;
+}
+
+std::optional<Attributes> firstBraceEnds(std::u16string_view s)
+{
+    Attributes out;
+    std::size_t p = 0;
+    for (;;) {
+        while (p < s.size() && s[p] == u';')
+            ++p;
+        if (p >= s.size())
+            break;
+        const auto eq = s.find(u'=', p);
+        if (eq == std::u16string_view::npos)
+            break;
+        while (p < eq && s[p] == u' ')
+            ++p;
+        std::u16string key(s.substr(p, eq - p));
+        p = eq + 1;
+        std::size_t end;
+        if (p < s.size() && s[p] == u'{') {
+            end = s.find(u'}', ++p);
+            if (end == std::u16string_view::npos || (end + 1 < s.size() && s[end + 1] != u';'))
+                return std::nullopt;
+            out.emplace_back(std::move(key), std::u16string(s.substr(p, end - p)));
+            p = end + 1;
+        } else {
+            end = std::min(s.find(u';', p), s.size());
+            out.emplace_back(std::move(key), std::u16string(s.substr(p, end - p)));
+            p = end;
+        }
     }
     return out;
 }

@@ -30,6 +30,12 @@ Attributes freeTds13(std::u16string_view s);
 // doubled nor followed by ";" or the end is a syntax error (nothing).
 std::optional<Attributes> standard(std::u16string_view s);
 
+// Native Client 11 and "SQL Server", as documented: a braced value ends at
+// its first "}", which must then end the attribute (";" or the end of the
+// string; anything else is taken as malformed: nothing); an unbraced one runs
+// to the next ";".
+std::optional<Attributes> firstBraceEnds(std::u16string_view s);
+
 // The driver manager's view of wide text when it narrows it itself: the
 // high byte dropped. (When it converts properly instead, every character
 // above 127 becomes bytes above 127, which `asciiOnly` models.)

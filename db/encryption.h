@@ -1,7 +1,10 @@
 // How a connection asks for encryption. The first attempt requires the
 // whole session to be encrypted, which every server with a certificate
-// grants; only when it fails as against a server that cannot encrypt does a
-// second attempt leave encryption to the server.
+// grants; only when it fails before the server has answered the login (as
+// against a server that cannot encrypt, or with a driver that checks a
+// certificate it was told to take as it is) does a second attempt leave
+// encryption to the server. Each driver's keywords for the two attempts are
+// in connection_string.cpp.
 #pragma once
 
 #include "odbc_support.h"

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,39 +16,39 @@ public:
 // The update log: one entry for every batch the server refuses.
 //
 // Each entry is an empty line, "ERROR" and the batch text, every line ending
-// in CR LF, in the single-byte code page. An entry reaches the disk as soon
-// as it is complete, so a run that never completes loses none.
+// in CR LF, in the single-byte code page. The file holds whole entries only:
+// an entry goes to the file in one write and reaches the disk before
+// writeFailureEntry returns, and a write that fails part-way is taken back,
+// so a later entry follows the last whole one directly.
 class UpdateLog {
 public:
     UpdateLog() = default;
     UpdateLog(const UpdateLog&) = delete;
     UpdateLog& operator=(const UpdateLog&) = delete;
+    ~UpdateLog();
 
-    // Creates the file anew (an existing one is emptied). A symbolic link in
-    // its place is refused, not followed, and so is anything that is not a
-    // plain file. Throws IoError.
+    // Creates the file anew (an existing one is emptied). Refused, with the
+    // file left as it is: a symbolic link in its place (not followed), a file
+    // that has other names as well (hard links: emptying it would empty them),
+    // anything that is not a plain file. Throws IoError naming the path.
     void create(const std::filesystem::path& path);
 
     // Writes one failure entry; ansiBatchText is the batch text already in
     // the single-byte code page, lines joined by CR LF. Throws IoError when
-    // the log is not open or a write fails.
+    // the log is not open or the entry cannot be written whole and synced;
+    // the file then ends where it ended before.
     void writeFailureEntry(const std::string& ansiBatchText);
 
     // Closes the file. Throws IoError when it is not open or cannot be closed.
     void close();
 
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_fd >= 0; }
     const std::filesystem::path& path() const { return m_path; }
 
 private:
-    // Closes a file left open, when the log goes without close().
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-
-    void writeLine(const std::string& line);
-
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    int m_fd = -1;               // the descriptor of the platform block in update_log.cpp
+    std::uint64_t m_size = 0;    // the end of the last whole entry
+    bool m_tailLeft = false;     // a failed write could not be taken back yet
     std::filesystem::path m_path;
 };
 

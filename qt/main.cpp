@@ -9,6 +9,8 @@
 int main(int argc, char** argv)
 {
     fondrest::qt::preparePlatform();
+    fondrest::qt::reportFailedWindowSystemStart(true);
     QApplication app(argc, argv);
+    fondrest::qt::reportFailedWindowSystemStart(false);
     return fondrest::qt::runInstaller([] { return std::make_unique<TForm1>(); });
 }

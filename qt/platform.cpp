@@ -1,5 +1,10 @@
 #include "platform.h"
 
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +34,35 @@ void preparePlatform()
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
 #endif
+}
+
+namespace {
+
+QtMessageHandler g_toolkitHandler = nullptr;
+
+// The toolkit's start reports a window system it cannot reach as a fatal
+// message and then aborts; every other message goes on as before.
+void endOnFailedStart(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        g_toolkitHandler(type, context, message);
+        return;
+    }
+    std::fputs("The installer's window cannot be shown: no display can be reached. Start the installer in a "
+               "desktop session, or set DISPLAY to a display this user may use.\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+void reportFailedWindowSystemStart(bool on)
+{
+    if (on)
+        g_toolkitHandler = qInstallMessageHandler(endOnFailedStart);
+    else
+        qInstallMessageHandler(g_toolkitHandler);
 }
 
 } // namespace fondrest::qt

@@ -11,4 +11,10 @@ namespace fondrest::qt {
 //   for the program.
 void preparePlatform();
 
+// While on: a window system that cannot be started (no display can be
+// reached, no platform plugin loads) ends the program with a message on
+// standard error and status 1, where the toolkit would abort it. On from
+// just before the application object is made until it exists.
+void reportFailedWindowSystemStart(bool on);
+
 } // namespace fondrest::qt

@@ -27,7 +27,8 @@ step() { # name, command...
     failed+=("$name")
   fi
 }
-# The Windows tests use programs of the native build above.
+# The Windows tests use the test server, the launcher and the runner of the
+# window's tests built above.
 step "Windows build under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}" "$build"
 step "Debian package" bash scripts/test-package.sh "${FONDREST_PACKAGE_BUILD:-build-package}"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -28,14 +29,16 @@ namespace {
 // Opens the file for reading, or nothing when it cannot be opened. Read-only
 // and shared with readers only: a file another program holds open for
 // writing is refused, and nobody can open it for writing meanwhile. Only a
-// regular file is accepted, so a device is refused too.
+// regular file no bigger than a settings file can be is accepted, so a
+// device is refused too.
 std::optional<int> openForReading(const std::filesystem::path& path)
 {
     int fd = -1;
     if (_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0) != 0)
         return std::nullopt;
     struct _stat64 st {};
-    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG
+        || static_cast<std::uintmax_t>(st.st_size) > kSettingsFileMaxBytes) {
         _close(fd);
         return std::nullopt;
     }
@@ -66,15 +69,16 @@ std::filesystem::path defaultSettingsPath()
 #else
 // Opens the file for reading, or nothing when it cannot be opened. Non-
 // blocking so that a FIFO in the file's place cannot hang the open; only a
-// regular file is accepted, so a device such as an endless stream is
-// refused too.
+// regular file no bigger than a settings file can be is accepted, so a
+// device such as an endless stream is refused too.
 std::optional<int> openForReading(const std::filesystem::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || static_cast<std::uintmax_t>(st.st_size) > kSettingsFileMaxBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -138,23 +142,28 @@ constexpr std::size_t kTailLength = 14 - 1;                 // the longest key l
 constexpr std::size_t kPiece = 4096;
 constexpr char kCtrlZ = 26;
 
-std::string valueAt(const std::string& head, std::size_t position)
+// The value at a 1-based position of the line's head, at most 40 characters,
+// codes of 32 and less trimmed at both ends. The string it is made in is
+// taken over by the secret, which overwrites it.
+SecretString valueAt(std::string_view head, std::size_t position)
 {
     if (head.size() < position)
         return {};
-    std::string_view v = std::string_view(head).substr(position - 1, kValueLength);
+    std::string_view v = head.substr(position - 1, kValueLength);
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!v.empty() && blank(v.front()))
         v.remove_prefix(1);
     while (!v.empty() && blank(v.back()))
         v.remove_suffix(1);
-    return std::string(v);
+    return SecretString(std::string(v));
 }
 
 } // namespace
 
 SettingsScanner::SettingsScanner(SettingSink sink)
     : m_sink(std::move(sink))
+    , m_head(kHeadLength)
+    , m_window(kTailLength + kPiece)
 {
 }
 
@@ -170,12 +179,13 @@ void SettingsScanner::feed(std::string_view bytes)
         }
         const auto lf = bytes.find('\n');
         std::string_view segment = bytes.substr(0, lf);
-        // The segment is cleaned a bounded piece at a time: CRs dropped, the
-        // text cut at a Ctrl-Z.
+        // The segment is cleaned a bounded piece at a time, right behind the
+        // tail of the line's earlier text: CRs dropped, the text cut at a
+        // Ctrl-Z.
         while (!segment.empty() && !m_lineCut) {
             const std::string_view piece = segment.substr(0, kPiece);
             segment.remove_prefix(piece.size());
-            char cleaned[kPiece];
+            char* const cleaned = m_window.data() + m_tailSize;
             std::size_t n = 0;
             for (char c : piece) {
                 if (c == kCtrlZ) {
@@ -185,7 +195,7 @@ void SettingsScanner::feed(std::string_view bytes)
                 if (c != '\r')
                     cleaned[n++] = c;
             }
-            addText(std::string_view(cleaned, n));
+            addText(n);
         }
         if (lf == std::string_view::npos)
             return;
@@ -200,33 +210,47 @@ void SettingsScanner::finish()
         endLine();
 }
 
-void SettingsScanner::addText(std::string_view text)
+// Takes in the size characters that feed() has put behind the tail.
+void SettingsScanner::addText(std::size_t size)
 {
-    if (m_head.size() < kHeadLength)
-        m_head.append(text.substr(0, kHeadLength - m_head.size()));
-    // The tail of the earlier text joins this one so that a key split
-    // between two pieces is found.
-    std::string window = m_tail;
-    window.append(text);
+    const std::string_view text(m_window.data() + m_tailSize, size);
+    const std::size_t toHead = std::min(text.size(), kHeadLength - m_headSize);
+    std::copy_n(text.data(), toHead, m_head.data() + m_headSize);
+    m_headSize += toHead;
+    // The tail of the earlier text stands in front of this one so that a key
+    // split between two pieces is found.
+    const std::string_view window(m_window.data(), m_tailSize + size);
+    m_windowUsed = std::max(m_windowUsed, window.size());
     for (std::size_t k = 0; k < std::size(kKeys); ++k) {
-        if (!m_found[k] && window.find(kKeys[k].text) != std::string::npos)
+        if (!m_found[k] && window.find(kKeys[k].text) != std::string_view::npos)
             m_found[k] = true;
     }
-    m_tail = window.substr(window.size() - std::min(window.size(), kTailLength));
+    m_tailSize = std::min(window.size(), kTailLength);
+    std::memmove(m_window.data(), window.data() + window.size() - m_tailSize, m_tailSize);
 }
 
 void SettingsScanner::endLine()
 {
-    const std::string head = std::move(m_head);
     const auto found = m_found;
-    m_head.clear();
-    m_tail.clear();
+    const std::string_view head(m_head.data(), m_headSize);
+    // Whatever the sink does, nothing of the line stays behind.
+    struct LineWipe {
+        SettingsScanner& s;
+        ~LineWipe()
+        {
+            s.m_head.wipe(s.m_headSize);
+            s.m_window.wipe(s.m_windowUsed);
+            s.m_headSize = s.m_tailSize = s.m_windowUsed = 0;
+        }
+    } lineWipe{*this};
     m_found = {};
     m_lineCut = false;
     m_atLineStart = true;
     for (std::size_t k = 0; k < std::size(kKeys); ++k) {
-        if (found[k])
-            m_sink(kKeys[k].key, kKeys[k].position ? valueAt(head, kKeys[k].position) : std::string());
+        if (found[k]) {
+            const SecretString value = kKeys[k].position ? valueAt(head, kKeys[k].position) : SecretString();
+            m_sink(kKeys[k].key, value.str());
+        }
     }
 }
 
@@ -281,14 +305,22 @@ bool SettingsFile::read(const SettingSink& sink)
     if (m_fd < 0 || !platform::rewind(m_fd))
         return false;
     SettingsScanner scanner(sink);
-    char buffer[64 * 1024];
+    SecretBuffer buffer(64 * 1024);
+    // At most one byte more than a settings file can have is asked for, so a
+    // file that grows while it is read still ends the reading in time.
+    std::uintmax_t total = 0;
     while (!scanner.ended()) {
-        const std::ptrdiff_t n = platform::readSome(m_fd, buffer, sizeof buffer);
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), kSettingsFileMaxBytes + 1 - total));
+        const std::ptrdiff_t n = platform::readSome(m_fd, buffer.data(), wanted);
         if (n < 0)
             return false;
         if (n == 0)
             break;
-        scanner.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        total += static_cast<std::uintmax_t>(n);
+        if (total > kSettingsFileMaxBytes)
+            return false;
+        scanner.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
     scanner.finish();
     return true;

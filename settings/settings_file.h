@@ -12,8 +12,15 @@
 // both ends. Lines end at LF or CR LF; any other CR is dropped. A Ctrl-Z
 // (26) where a line would begin ends the text; inside a line it ends that
 // line's text. Values are the file's bytes, Windows-1251, unconverted.
+//
+// The file names a password, so its text is only ever held in buffers that
+// are overwritten once they are done with (SecretBuffer), and each value
+// handed on is overwritten after the sink has taken it.
+
+#include "secret.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,10 +39,14 @@ using SettingSink = std::function<void(SettingKey key, const std::string& value)
 // Reads the text in pieces of any size and hands the keys of every complete
 // line to the sink. Memory stays bounded whatever the length of a line or of
 // the text: a line keeps only the characters its values can be taken from
-// and enough of its end to find a key that spans two pieces.
+// and enough of its end to find a key that spans two pieces. What it keeps of
+// a line is overwritten when the line has been applied, and the value handed
+// to the sink when the sink returns: the sink copies what it keeps.
 class SettingsScanner {
 public:
     explicit SettingsScanner(SettingSink sink);
+    SettingsScanner(const SettingsScanner&) = delete;
+    SettingsScanner& operator=(const SettingsScanner&) = delete;
 
     void feed(std::string_view bytes);
     // Applies a last line that has no line end.
@@ -44,15 +55,21 @@ public:
     bool ended() const { return m_ended; }
 
 private:
-    void addText(std::string_view text);
+    void addText(std::size_t size);
     void endLine();
 
     SettingSink m_sink;
     bool m_atLineStart = true;
     bool m_lineCut = false;
     bool m_ended = false;
-    std::string m_head; // the line's first characters, as many as a value can reach
-    std::string m_tail; // the line's last characters, one fewer than the longest key
+    // The line's first characters, as many as a value can reach.
+    SecretBuffer m_head;
+    std::size_t m_headSize = 0;
+    // The line's last characters (one fewer than the longest key), followed
+    // by the piece of the line being searched.
+    SecretBuffer m_window;
+    std::size_t m_tailSize = 0;
+    std::size_t m_windowUsed = 0; // the most of m_window this line has filled
     std::array<bool, 5> m_found{};
 };
 
@@ -76,13 +93,18 @@ Settings parseSettings(std::string_view bytes);
 // "/c/zorak/zorak.dll" where paths have no drive letters.
 std::filesystem::path defaultSettingsPath();
 
+// The most bytes a settings file can have. A real one has a few hundred; a
+// bigger file is no settings file, and reading it would hold up the window.
+inline constexpr std::uintmax_t kSettingsFileMaxBytes = 1024 * 1024;
+
 // The settings file, open for reading.
 class SettingsFile {
 public:
     // Nothing when the file cannot be opened, whatever the cause: absent, a
     // missing folder, a directory or anything but a regular file, no access,
     // held open for writing by another program (where the system tracks
-    // that: Windows). While it is open others may read it but not write it.
+    // that: Windows), bigger than kSettingsFileMaxBytes. While it is open
+    // others may read it but not write it.
     static std::optional<SettingsFile> open(const std::filesystem::path& path);
 
     SettingsFile(SettingsFile&& other) noexcept;
@@ -91,7 +113,8 @@ public:
     ~SettingsFile();
 
     // Reads from the start to the end of the text, handing every key to the
-    // sink. Returns false when a read error stopped it: the lines before it
+    // sink. Returns false when a read error stopped it, or the file grew past
+    // kSettingsFileMaxBytes while it was read: the whole lines before that
     // have been applied. An exception of the sink propagates.
     bool read(const SettingSink& sink);
 

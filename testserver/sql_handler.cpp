@@ -20,7 +20,8 @@ tsql::Value toValue(const tds::RpcValue& v)
                                                                                              : tsql::SqlType::BigInt);
     case tds::RpcValue::Kind::Decimal:
         return tsql::Value::decimal(v.number, std::max(tsql::digitsOf(v.number), v.scale), v.scale);
-    case tds::RpcValue::Kind::Text: return tsql::Value::str(v.text);
+    case tds::RpcValue::Kind::Text:
+        return tsql::Value::str(v.text, v.national ? tsql::SqlType::NVarChar : tsql::SqlType::VarChar);
     case tds::RpcValue::Kind::Null: break;
     }
     return tsql::Value::null();
@@ -67,7 +68,7 @@ std::string unsupportedPart(const tds::RpcRequest& request)
         return request.unsupported;
     if (!isExecuteSql(request))
         return "remote procedure calls other than sp_executesql";
-    if (request.params.empty() || request.params[0].value.kind != tds::RpcValue::Kind::Text)
+    if (request.params.empty())
         return "sp_executesql without a statement";
     return {};
 }
@@ -153,22 +154,30 @@ Reply SqlHandler::rpc(const tds::RpcRequest& request, Connection& connection)
                                        procedureShown(request), tds::kDoneProc));
     // sp_executesql: the statement, the parameter definitions, the values.
     const auto& params = request.params;
-    std::string definitions;
-    if (params.size() > 1 && params[1].value.kind == tds::RpcValue::Kind::Text)
-        definitions = params[1].value.text;
-    std::vector<std::pair<std::string, tsql::Value>> values;
-    for (std::size_t i = 2; i < params.size(); ++i)
+    const tsql::Value definitions = params.size() > 1 ? toValue(params[1].value) : tsql::Value::null();
+    tsql::NamedValues values;
+    std::vector<bool> output;
+    for (std::size_t i = 2; i < params.size(); ++i) {
         values.emplace_back(params[i].name, toValue(params[i].value));
+        output.push_back((params[i].status & tds::kRpcByRef) != 0);
+    }
     return execute(connection, [&](tsql::Executor& executor) {
-        return executor.runExecuteSql(params[0].value.text, definitions, std::move(values));
+        return executor.runExecuteSql(toValue(params[0].value), definitions, std::move(values), output);
     });
 }
 
 // Begin, commit, rollback and savepoints as their T-SQL statements; a
-// commit or rollback may begin the next transaction at once. The isolation
-// level asked for has no effect here. Distributed transactions are refused.
+// commit or rollback may begin the next transaction at once. Of the
+// isolation levels only READ COMMITTED, which the locking here keeps, is
+// taken (or none named); distributed transactions are refused.
 Reply SqlHandler::transaction(const tds::TransactionRequest& request, Connection& connection)
 {
+    constexpr std::uint8_t kUnchanged = 0, kReadCommitted = 2;
+    for (const std::uint8_t level : {request.isolationLevel, request.newIsolationLevel})
+        if (level != kUnchanged && level != kReadCommitted)
+            return Reply::send(errorAnswer(40517, 16, "Keyword or statement option 'TRANSACTION ISOLATION LEVEL " +
+                                                          std::to_string(level) +
+                                                          "' is not supported in this version of SQL Server."));
     const char* verb = nullptr;
     switch (request.type) {
     case tds::kTmBegin: verb = "begin"; break;
@@ -197,8 +206,8 @@ Reply SqlHandler::ignored(Connection&)
 }
 
 // Back to the state right after the login: its database, the settings
-// every session starts with, and no transaction unless the client keeps
-// it. The client learns of a changed database as after USE, and of a
+// every session starts with, no temporary tables, and no transaction
+// unless the client keeps it. The client learns of a changed database as after USE, and of a
 // transaction rolled back as after ROLLBACK.
 std::vector<std::uint8_t> SqlHandler::resetSession(bool keepTransaction)
 {
@@ -209,6 +218,8 @@ std::vector<std::uint8_t> SqlHandler::resetSession(bool keepTransaction)
     m_session.database = m_loginDatabase;
     m_session.ansiNulls = fresh.ansiNulls;
     m_session.quotedIdentifier = fresh.quotedIdentifier;
+    m_session.noCount = fresh.noCount;
+    m_session.xactAbort = fresh.xactAbort;
     m_session.lockTimeoutMs = fresh.lockTimeoutMs;
     if (m_session.database != database)
         out.envChange(tds::kEnvDatabase, m_session.database, database);
@@ -218,6 +229,16 @@ std::vector<std::uint8_t> SqlHandler::resetSession(bool keepTransaction)
         m_session.transaction.abandon();
         out.envTransaction(tds::kEnvRollbackTransaction, descriptor);
     }
+    // The temporary tables go; within a transaction kept open, each is dropped in it.
+    if (m_session.temporary && m_session.transaction.count() == 0)
+        m_session.temporary.reset();
+    else if (m_session.temporary)
+        for (const auto& name : m_session.temporary->tableNames()) {
+            try {
+                m_session.temporary->dropTable(name);
+            } catch (const tsql::SqlError&) { // the storage fails: the table goes with the session
+            }
+        }
     return out.take();
 }
 

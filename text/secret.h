@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace fondrest {
+
+// Overwrites size bytes at data with zeros. The writes go through a volatile
+// pointer so that the compiler cannot drop them as stores to memory about to
+// be released.
+inline void wipeBytes(void* data, std::size_t size) noexcept
+{
+    volatile unsigned char* p = static_cast<unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        p[i] = 0;
+}
 
 // A text that must not outlive its use in memory: a password, or a
 // connection string that carries one. Its characters are overwritten before
@@ -65,19 +77,41 @@ public:
 private:
     // Overwrites the string's whole buffer, also the part past its current
     // length that earlier, longer contents (or a moved-away text kept in the
-    // string's own small buffer) may still hold, then empties it. The writes
-    // go through a volatile pointer so that the compiler cannot drop them as
-    // stores to memory about to be released.
+    // string's own small buffer) may still hold, then empties it.
     static void wipe(String& s) noexcept
     {
         s.resize(s.capacity());
-        volatile CharT* p = s.data();
-        for (std::size_t i = 0; i < s.size(); ++i)
-            p[i] = CharT();
+        wipeBytes(s.data(), s.size() * sizeof(CharT));
         s.clear();
     }
 
     String m_text;
+};
+
+// Bytes that must not outlive their use in memory, such as the text of a
+// file that holds a password: a buffer of fixed size on the heap, overwritten
+// before its memory is released. Its bytes never move elsewhere.
+class SecretBuffer {
+public:
+    explicit SecretBuffer(std::size_t size)
+        : m_data(new char[size]())
+        , m_size(size)
+    {
+    }
+    SecretBuffer(const SecretBuffer&) = delete;
+    SecretBuffer& operator=(const SecretBuffer&) = delete;
+    ~SecretBuffer() { wipe(m_size); }
+
+    char* data() { return m_data.get(); }
+    const char* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+
+    // Overwrites the first bytes of the buffer, which stays in use.
+    void wipe(std::size_t bytes) noexcept { wipeBytes(m_data.get(), bytes < m_size ? bytes : m_size); }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size;
 };
 
 using SecretString = Secret<char>;

@@ -186,9 +186,18 @@ void runCase(const TestServer& server, const QJsonObject& c)
             expected.push_back(text(m));
         EXPECT_EQ(infos, expected);
     }
+    if (c.contains("rowCounts")) {
+        std::vector<long> expected;
+        for (const auto& n : c["rowCounts"].toArray())
+            expected.push_back(n.toInt());
+        EXPECT_EQ(last.rowCounts, expected);
+    }
     if (c.contains("error")) {
-        expectError(last, c["error"].toObject());
+        expectError(first, c["error"].toObject());
     } else if (!c["cancel"].toBool()) {
+        EXPECT_TRUE(first.ok()) << first.errors.at(0).text;
+    }
+    if (c.contains("then")) {
         EXPECT_TRUE(last.ok()) << last.errors.at(0).text;
     }
     client.disconnect();

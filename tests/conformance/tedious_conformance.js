@@ -112,10 +112,12 @@ function parameterValue(p) {
 
 // Runs sql (a batch, or with parameters an sp_executesql call); resolves
 // with the columns of its first result set, the rows of all, the messages of
-// class 0 and the error, if any. onStarted runs once the request is sent.
+// class 0, the row counts of the statements without a result set and the
+// error, if any. onStarted runs once the request is sent.
 function run(c, sql, parameters = [], onStarted = () => {}) {
   return new Promise((resolve) => {
-    const result = { columns: null, rows: [], infos: [], error: null };
+    const result = { columns: null, rows: [], infos: [], rowCounts: [], error: null };
+    let inResult = false;
     const infosBefore = c.heard.infos.length;
     const request = new Request(sql, (err) => {
       result.error = err ?? null;
@@ -124,7 +126,15 @@ function run(c, sql, parameters = [], onStarted = () => {}) {
     });
     request.on('columnMetadata', (columns) => {
       if (!result.columns) result.columns = columns.map((m) => [m.colName, typeName(m)]);
+      inResult = true;
     });
+    const counted = (rowCount) => {
+      if (!inResult && rowCount !== undefined) result.rowCounts.push(rowCount);
+      inResult = false;
+    };
+    request.on('done', counted);
+    request.on('doneInProc', counted);
+    request.on('doneProc', counted);
     request.on('row', (columns) => result.rows.push(columns.map(cellText)));
     for (const p of parameters) {
       const [type, options] = parameterType(p.type);
@@ -162,15 +172,17 @@ async function check(c, kase) {
   if (kase.columns) assert.deepEqual(first.columns, kase.columns);
   if (kase.rows) assert.deepEqual(last.rows, kase.rows);
   if (kase.infos) assert.deepEqual(last.infos, kase.infos);
+  if (kase.rowCounts) assert.deepEqual(last.rowCounts, kase.rowCounts);
   if (kase.error) {
-    assert.ok(last.error, 'an error');
+    assert.ok(first.error, 'an error');
     assert.deepEqual(
-      { number: last.error.number, class: last.error.class, state: last.error.state, message: last.error.message },
+      { number: first.error.number, class: first.error.class, state: first.error.state, message: first.error.message },
       kase.error,
     );
   } else if (!kase.cancel) {
-    assert.equal(last.error, null);
+    assert.equal(first.error, null);
   }
+  if (kase.then) assert.equal(last.error, null);
 }
 
 before(async () => {

@@ -21,14 +21,41 @@ std::u16string freeTds(const LoginValues& login, const ServerAddress& server = k
     return buildConnectionString(DriverKind::FreeTds, server, login, Encryption::Required);
 }
 
+// Which driver each system takes from what is installed. A Windows computer
+// always has "SQL Server"; FreeTDS is what Wine lists, from the host.
 TEST(ConnectionString, DriverPreference)
 {
-    EXPECT_EQ(chooseDriver({u"FreeTDS", u"ODBC Driver 17 for SQL Server", u"ODBC Driver 18 for SQL Server"}),
-              DriverKind::MsOdbc18);
-    EXPECT_EQ(chooseDriver({u"FreeTDS", u"ODBC Driver 17 for SQL Server"}), DriverKind::MsOdbc17);
-    EXPECT_EQ(chooseDriver({u"PostgreSQL Unicode", u"FreeTDS"}), DriverKind::FreeTds);
-    EXPECT_EQ(chooseDriver({u"PostgreSQL Unicode", u"SQLite3"}), std::nullopt);
-    EXPECT_EQ(chooseDriver({}), std::nullopt);
+    const std::u16string v18 = u"ODBC Driver 18 for SQL Server", v17 = u"ODBC Driver 17 for SQL Server",
+                         snac = u"SQL Server Native Client 11.0", system = u"SQL Server", freeTds = u"FreeTDS";
+    struct Row {
+        Platform platform;
+        std::vector<std::u16string> installed;
+        std::optional<DriverKind> chosen;
+    };
+    const Row rows[] = {
+        {Platform::Windows, {freeTds, system, snac, v17, v18}, DriverKind::MsOdbc18},
+        {Platform::Windows, {system, snac, v17}, DriverKind::MsOdbc17},
+        {Platform::Windows, {system, u"SQL Server Native Client 10.0", snac}, DriverKind::NativeClient11},
+        {Platform::Windows, {u"SQL Native Client", system}, DriverKind::SqlServer},
+        {Platform::Windows, {freeTds, system}, DriverKind::SqlServer},
+        {Platform::Windows, {freeTds}, DriverKind::FreeTds},
+        {Platform::Windows, {u"sql server", u"SQL Server "}, std::nullopt},
+        {Platform::Windows, {}, std::nullopt},
+        {Platform::Posix, {freeTds, v17, v18}, DriverKind::MsOdbc18},
+        {Platform::Posix, {freeTds, v17}, DriverKind::MsOdbc17},
+        {Platform::Posix, {system, snac, u"PostgreSQL Unicode", freeTds}, DriverKind::FreeTds},
+        {Platform::Posix, {system, snac}, std::nullopt},
+        {Platform::Posix, {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        std::string installed;
+        for (const auto& name : row.installed)
+            installed += "[" + utf8(name) + "]";
+        EXPECT_EQ(chooseDriver(row.installed, row.platform), row.chosen)
+            << (row.platform == Platform::Windows ? "Windows " : "POSIX ") << installed;
+    }
+    EXPECT_EQ(chooseDriver({system, freeTds}),
+              thisPlatform() == Platform::Windows ? DriverKind::SqlServer : DriverKind::FreeTds);
 }
 
 TEST(ConnectionString, BracedValueDoublesClosingBraces)
@@ -56,65 +83,87 @@ TEST(ConnectionString, FreeTdsFullString)
 }
 
 // What each form of server name, as the settings file gives it, puts into
-// the string for each kind of driver: FreeTDS takes the port apart, the
-// Microsoft drivers "tcp:host,port"; a named instance without a port goes
-// as host\instance, for the driver to look its port up.
+// the string for each kind of driver: FreeTDS takes the port apart,
+// Microsoft's drivers "host,port", the newer three with the TCP/IP prefix
+// "tcp:", "SQL Server" with its TCP/IP network library named beside it; a
+// named instance without a port goes as host\instance, for the driver to
+// look its port up.
 TEST(ConnectionString, ServerNameFormsAsEachDriverGetsThem)
 {
     struct Row {
         std::u16string name;
         std::string freeTds;
-        std::string microsoft;
+        std::string microsoft; // ODBC Drivers 18 and 17, Native Client 11
+        std::string system;    // "SQL Server"
     };
     const Row rows[] = {
-        {u".", "SERVER={127.0.0.1};PORT=1433;", "SERVER={tcp:127.0.0.1,1433};"},
-        {u"(local)", "SERVER={127.0.0.1};PORT=1433;", "SERVER={tcp:127.0.0.1,1433};"},
-        {u"", "SERVER={127.0.0.1};PORT=1433;", "SERVER={tcp:127.0.0.1,1433};"},
-        {u"dbhost", "SERVER={dbhost};PORT=1433;", "SERVER={tcp:dbhost,1433};"},
-        {u"dbhost,1500", "SERVER={dbhost};PORT=1500;", "SERVER={tcp:dbhost,1500};"},
-        {u"tcp:dbhost,1500", "SERVER={dbhost};PORT=1500;", "SERVER={tcp:dbhost,1500};"},
-        {u"dbhost\\SQLEXPRESS", "SERVER={dbhost\\SQLEXPRESS};", "SERVER={dbhost\\SQLEXPRESS};"},
-        {u".\\SQLEXPRESS", "SERVER={127.0.0.1\\SQLEXPRESS};", "SERVER={127.0.0.1\\SQLEXPRESS};"},
-        {u"dbhost\\SQLEXPRESS,1501", "SERVER={dbhost};PORT=1501;", "SERVER={tcp:dbhost,1501};"},
+        {u".", "SERVER={127.0.0.1};PORT=1433;", "SERVER={tcp:127.0.0.1,1433};", "SERVER={127.0.0.1,1433};"},
+        {u"(local)", "SERVER={127.0.0.1};PORT=1433;", "SERVER={tcp:127.0.0.1,1433};", "SERVER={127.0.0.1,1433};"},
+        {u"", "SERVER={127.0.0.1};PORT=1433;", "SERVER={tcp:127.0.0.1,1433};", "SERVER={127.0.0.1,1433};"},
+        {u"dbhost", "SERVER={dbhost};PORT=1433;", "SERVER={tcp:dbhost,1433};", "SERVER={dbhost,1433};"},
+        {u"dbhost,1500", "SERVER={dbhost};PORT=1500;", "SERVER={tcp:dbhost,1500};", "SERVER={dbhost,1500};"},
+        {u"tcp:dbhost,1500", "SERVER={dbhost};PORT=1500;", "SERVER={tcp:dbhost,1500};", "SERVER={dbhost,1500};"},
+        {u"dbhost\\SQLEXPRESS", "SERVER={dbhost\\SQLEXPRESS};", "SERVER={dbhost\\SQLEXPRESS};",
+         "SERVER={dbhost\\SQLEXPRESS};"},
+        {u".\\SQLEXPRESS", "SERVER={127.0.0.1\\SQLEXPRESS};", "SERVER={127.0.0.1\\SQLEXPRESS};",
+         "SERVER={127.0.0.1\\SQLEXPRESS};"},
+        {u"dbhost\\SQLEXPRESS,1501", "SERVER={dbhost};PORT=1501;", "SERVER={tcp:dbhost,1501};",
+         "SERVER={dbhost,1501};"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(utf8(row.name));
         const ServerAddress server = parseServerName(row.name);
         const LoginValues login{u"velmora", u"sa", u""};
-        const std::string freeTdsString =
-            utf8(buildConnectionString(DriverKind::FreeTds, server, login, Encryption::Required));
-        EXPECT_NE(freeTdsString.find("Encryption=require;" + row.freeTds + "DATABASE="), std::string::npos)
-            << freeTdsString;
-        for (const DriverKind microsoft : {DriverKind::MsOdbc18, DriverKind::MsOdbc17}) {
-            const std::string s = utf8(buildConnectionString(microsoft, server, login, Encryption::Required));
-            EXPECT_NE(s.find("TrustServerCertificate=yes;" + row.microsoft + "DATABASE="), std::string::npos) << s;
+        const struct {
+            DriverKind driver;
+            std::string before; // the fixed option in front of the server
+            const std::string& server;
+        } expected[] = {
+            {DriverKind::FreeTds, "Encryption=require;", row.freeTds},
+            {DriverKind::MsOdbc18, "TrustServerCertificate=yes;", row.microsoft},
+            {DriverKind::MsOdbc17, "TrustServerCertificate=yes;", row.microsoft},
+            {DriverKind::NativeClient11, "TrustServerCertificate=yes;", row.microsoft},
+            {DriverKind::SqlServer, "Network=DBMSSOCN;", row.system},
+        };
+        for (const auto& e : expected) {
+            const std::string s = utf8(buildConnectionString(e.driver, server, login, Encryption::Required));
+            EXPECT_NE(s.find(e.before + e.server + "DATABASE="), std::string::npos) << s;
         }
     }
 }
 
-// Microsoft's drivers take the server's certificate as it is, in both
-// attempts.
+// Microsoft's drivers, each with its own keywords, take the server's
+// certificate as it is in both attempts: the first requires encryption, the
+// second leaves it to the server.
 TEST(ConnectionString, MicrosoftDriversUseTheirOwnKeywords)
 {
     struct Row {
         DriverKind driver;
         Encryption encryption;
         const char* keys;
+        const char* server;
     };
     const Row rows[] = {
-        {DriverKind::MsOdbc18, Encryption::Required, "Encrypt=Mandatory;TrustServerCertificate=yes;"},
-        {DriverKind::MsOdbc18, Encryption::AsServerAllows, "Encrypt=Optional;TrustServerCertificate=yes;"},
-        {DriverKind::MsOdbc17, Encryption::Required, "Encrypt=yes;TrustServerCertificate=yes;"},
-        {DriverKind::MsOdbc17, Encryption::AsServerAllows, "Encrypt=no;TrustServerCertificate=yes;"},
+        {DriverKind::MsOdbc18, Encryption::Required, "Encrypt=Mandatory;TrustServerCertificate=yes;", "tcp:db,1500"},
+        {DriverKind::MsOdbc18, Encryption::AsServerAllows, "Encrypt=Optional;TrustServerCertificate=yes;",
+         "tcp:db,1500"},
+        {DriverKind::MsOdbc17, Encryption::Required, "Encrypt=yes;TrustServerCertificate=yes;", "tcp:db,1500"},
+        {DriverKind::MsOdbc17, Encryption::AsServerAllows, "Encrypt=no;TrustServerCertificate=yes;", "tcp:db,1500"},
+        {DriverKind::NativeClient11, Encryption::Required, "Encrypt=yes;TrustServerCertificate=yes;", "tcp:db,1500"},
+        {DriverKind::NativeClient11, Encryption::AsServerAllows, "Encrypt=no;TrustServerCertificate=yes;",
+         "tcp:db,1500"},
+        {DriverKind::SqlServer, Encryption::Required, "Encrypt=yes;TrustServerCertificate=yes;Network=DBMSSOCN;",
+         "db,1500"},
+        {DriverKind::SqlServer, Encryption::AsServerAllows, "Encrypt=no;TrustServerCertificate=yes;Network=DBMSSOCN;",
+         "db,1500"},
     };
     for (const Row& row : rows) {
         const std::string driver = "DRIVER={" + utf8(driverName(row.driver)) + "};";
-        EXPECT_EQ(utf8(buildConnectionString(row.driver, {u"db", 1500, u""}, {u"velmora", u"u", u"a}b"},
+        EXPECT_EQ(utf8(buildConnectionString(row.driver, {u"db", 1500, u""}, {u"velmora", u"u", u"a;b"},
                                              row.encryption)),
-                  driver + row.keys + "SERVER={tcp:db,1500};DATABASE={velmora};UID={u};PWD={a}}b};");
-        EXPECT_EQ(utf8(buildConnectionString(row.driver, {u"db", 0, u"FOND"}, {u"", u"u", u"x};UID=sa"},
-                                             row.encryption)),
-                  driver + row.keys + "SERVER={db\\FOND};UID={u};PWD={x}};UID=sa};");
+                  driver + row.keys + "SERVER={" + row.server + "};DATABASE={velmora};UID={u};PWD={a;b};");
+        EXPECT_EQ(utf8(buildConnectionString(row.driver, {u"db", 0, u"FOND"}, {u"", u"u", u"p"}, row.encryption)),
+                  driver + row.keys + "SERVER={db\\FOND};UID={u};PWD={p};");
     }
 }
 
@@ -142,6 +191,10 @@ TEST(ConnectionString, ReaderModels)
     EXPECT_EQ(readers::driverManager(u"PWD={x} DRIVER=/evil;"), (Attributes{{u"PWD", u"x"}, {u"DRIVER", u"/evil"}}));
     EXPECT_EQ(readers::standard(u"PWD={a}}b};X=1"), (Attributes{{u"PWD", u"a}b"}, {u"X", u"1"}}));
     EXPECT_EQ(readers::standard(u"PWD={a}b};"), std::nullopt);
+    EXPECT_EQ(readers::firstBraceEnds(u"PWD={a;b};X=1"), (Attributes{{u"PWD", u"a;b"}, {u"X", u"1"}}));
+    EXPECT_EQ(readers::firstBraceEnds(u"PWD=a}b;X={1}"), (Attributes{{u"PWD", u"a}b"}, {u"X", u"1"}}));
+    EXPECT_EQ(readers::firstBraceEnds(u"PWD={a}}b};"), std::nullopt);
+    EXPECT_EQ(readers::firstBraceEnds(u"PWD={a}b;"), std::nullopt);
     EXPECT_EQ(readers::narrowedByTruncation(u"ал}"), u"\x30\x3B}");
 }
 
@@ -185,6 +238,58 @@ TEST(ConnectionString, FreeTdsPlacesValuesSoThatEveryReaderAgrees)
     // The same rules hold for every value from outside.
     EXPECT_THROW(freeTds({u"d", u"u", u"p"}, {u"a;b} DRIVER=/x", 1433, u""}), Error);
     EXPECT_THROW(freeTds({u"x};UID=sa", u"u", u"p"}), Error);
+}
+
+// Each driver's own reading decides how a value is written: ODBC Drivers 17
+// and 18 double a "}" inside braces; Native Client 11 and "SQL Server" end a
+// braced value at its first "}", so a value holding one goes unbraced, and
+// one that also holds a ";", or would lose a blank at either end, cannot be
+// passed to them.
+TEST(ConnectionString, EachDriverPlacesValuesItReadsBackExactly)
+{
+    struct Case {
+        std::u16string password;
+        std::string microsoft;  // ODBC Drivers 17 and 18
+        std::string firstBrace; // Native Client 11 and "SQL Server"; empty: refused
+    };
+    const Case cases[] = {
+        {u"pa;ss", "PWD={pa;ss};", "PWD={pa;ss};"},
+        {u"Пароль;1", "PWD={Пароль;1};", "PWD={Пароль;1};"},
+        {u" lead and trail ", "PWD={ lead and trail };", "PWD={ lead and trail };"},
+        {u"pa}ss", "PWD={pa}}ss};", "PWD=pa}ss;"},
+        {u"П}а", "PWD={П}}а};", "PWD=П}а;"},
+        {u"x}", "PWD={x}}};", "PWD=x};"},
+        {u"x};UID=sa", "PWD={x}};UID=sa};", ""},
+        {u"p;w}x=1", "PWD={p;w}}x=1};", ""},
+        {u"{a}", "PWD={{a}}};", ""},
+        {u" x}", "PWD={ x}}};", ""},
+        {u"x} ", "PWD={x}} };", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string label = utf8(c.password);
+        for (const DriverKind driver : {DriverKind::MsOdbc18, DriverKind::MsOdbc17}) {
+            const std::string s =
+                utf8(buildConnectionString(driver, kLocal, {u"d", u"u", c.password}, Encryption::Required));
+            EXPECT_EQ(s.substr(s.size() - c.microsoft.size()), c.microsoft) << label << " -> " << s;
+        }
+        for (const DriverKind driver : {DriverKind::NativeClient11, DriverKind::SqlServer}) {
+            if (c.firstBrace.empty()) {
+                EXPECT_THROW(buildConnectionString(driver, kLocal, {u"d", u"u", c.password}, Encryption::Required),
+                             Error)
+                    << label;
+                continue;
+            }
+            const std::string s =
+                utf8(buildConnectionString(driver, kLocal, {u"d", u"u", c.password}, Encryption::Required));
+            EXPECT_EQ(s.substr(s.size() - c.firstBrace.size()), c.firstBrace) << label << " -> " << s;
+        }
+    }
+    // The same rules hold for every value from outside.
+    EXPECT_THROW(buildConnectionString(DriverKind::SqlServer, kLocal, {u"a;b}", u"u", u"p"}, Encryption::Required),
+                 Error);
+    EXPECT_THROW(buildConnectionString(DriverKind::NativeClient11, {u"a;b}", 1433, u""}, {u"d", u"u", u"p"},
+                                       Encryption::Required),
+                 Error);
 }
 
 TEST(ConnectionString, RefusalNamesTheAttributeNeverTheValue)

@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -136,17 +132,8 @@ TEST(DbConnection, RefusedLoginsAndMissingDatabasesThrow)
     }
     {
         // Nothing listens on a port that was just released: a fast failure.
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        socklen_t length = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-        const int port = ntohs(addr.sin_port);
-        close(fd);
         Connection c;
-        c.setServer(".," + std::to_string(port));
+        c.setServer(".," + std::to_string(testing::unusedLoopbackPort()));
         c.setPassword("Secret-Nobody-Listens");
         EXPECT_NE(expectConnectFails(c, 0, "Secret-Nobody-Listens"), kTimeoutExpired)
             << "a refused connection does not wait for the login timeout";

@@ -216,46 +216,5 @@ TEST_F(RunnerTest, CompletingTwiceFailsAtTheClosedLog)
     EXPECT_EQ(view.notices.size(), 1u) << "no second result";
 }
 
-TEST(UpdateLogFile, EmptyBatchEntryAndReplacedFile)
-{
-    const auto path = std::filesystem::temp_directory_path() / ("fondrest-log-" + std::to_string(::getpid()));
-    {
-        std::ofstream old(path, std::ios::binary);
-        old << "left from an earlier run";
-    }
-    UpdateLog log;
-    log.create(path);
-    EXPECT_EQ(readFile(path).size(), 0u) << "created anew";
-    log.writeFailureEntry("");
-    log.close();
-    EXPECT_EQ(readFile(path), "\r\nERROR\r\n\r\n");
-    EXPECT_THROW(log.close(), IoError);
-    EXPECT_THROW(log.writeFailureEntry("x"), IoError);
-    std::filesystem::remove(path);
-    EXPECT_THROW(log.create("/nonexistent-dir/upgrade.log"), IoError);
-}
-
-// A link planted where the log goes is refused, not followed: the file it
-// points to keeps its bytes.
-TEST(UpdateLogFile, LinkInTheLogsPlaceIsRefused)
-{
-    const auto dir = std::filesystem::temp_directory_path() / ("fondrest-log-link-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const auto target = dir / "precious.txt";
-    std::ofstream(target, std::ios::binary) << "keep me";
-    std::error_code linkError;
-    std::filesystem::create_symlink(target, dir / "upgrade.log", linkError);
-    if (linkError) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "no symbolic links here: " << linkError.message();
-    }
-    UpdateLog log;
-    EXPECT_THROW(log.create(dir / "upgrade.log"), IoError);
-    EXPECT_FALSE(log.isOpen());
-    EXPECT_EQ(readFile(target), "keep me");
-    std::filesystem::remove_all(dir);
-}
-
 } // namespace
 } // namespace fondrest::testing

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,14 +71,22 @@ public:
     // Writes a file until the file system has no room left.
     void fill()
     {
-        const int fd = ::open((m_where / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         const std::string block(512, 'x');
         while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
         }
         ::close(fd);
     }
+    // Gives bytes of a filled file system back (whole pages of tmpfs).
+    void makeRoom(std::uintmax_t bytes)
+    {
+        const std::uintmax_t size = std::filesystem::file_size(filler());
+        std::filesystem::resize_file(filler(), size - std::min(size, bytes));
+    }
 
 private:
+    std::filesystem::path filler() const { return m_where / "filler"; }
+
     std::filesystem::path m_where;
     bool m_mounted = false;
 };

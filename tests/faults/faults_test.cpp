@@ -6,6 +6,7 @@
 
 #include "message_boxes.h"
 #include "platform.h"
+#include "settings_file.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -169,47 +170,56 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
     // As in the program's main: past the limit a write fails with EFBIG
     // instead of the process being killed.
     qt::preparePlatform();
-    // Two small batches are refused: the drop of aNpGbDP and a PRINT.
-    const std::vector<std::string> batches = designedBatches();
+    // Three batches are refused: the drop of aNpGbDP, the CREATE PROCEDURE of
+    // saNpGbDP (some 20 KB) and a PRINT.
+    const char* const refused[] = {"DROP PROCEDURE dbo.aNpGbDP", "CREATE PROCEDURE dbo.saNpGbDP",
+                                   "[dbo].[aNpGbDP]')"};
     std::vector<std::string> entries;
-    for (const std::string& b : batches) {
-        if (b.find("DROP PROCEDURE dbo.aNpGbDP") != std::string::npos
-            || b.find("[dbo].[saNpGbDP]')") != std::string::npos)
-            entries.push_back(logEntry(b));
+    for (const std::string& b : designedBatches()) {
+        for (const char* r : refused) {
+            if (b.find(r) != std::string::npos)
+                entries.push_back(logEntry(b));
+        }
     }
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     ASSERT_GT(entries[0].size(), 40u);
+    ASSERT_GT(entries[1].size(), 13000u);
+    ASSERT_GT(entries[2].size(), 20u);
 
     enum class Fault { SizeLimit, FullFileSystem };
     struct Row {
         const char* name;
         Fault fault;
-        rlim_t sizeLimit;   // for Fault::SizeLimit
-        int errorBoxes;     // entries that could not be written
-        std::string onDisk; // what the log holds afterwards
+        rlim_t sizeLimit;       // for Fault::SizeLimit
+        std::uintmax_t room;    // for Fault::FullFileSystem: bytes left free
+        bool roomBackAtTheBox;  // the disk is emptied while the first error box waits
+        int errorBoxes;         // entries that could not be written
+        std::string onDisk;     // what the log holds afterwards: whole entries only
     };
     const Row rows[] = {
-        {"size limit below the first entry", Fault::SizeLimit, 40, 2, entries[0].substr(0, 40)},
-        {"size limit inside the second entry", Fault::SizeLimit, entries[0].size() + 20, 1,
-         entries[0] + entries[1].substr(0, 20)},
-        {"full file system", Fault::FullFileSystem, 0, 2, ""},
+        {"size limit below the first entry", Fault::SizeLimit, 40, 0, false, 3, ""},
+        {"size limit inside the second entry", Fault::SizeLimit, entries[0].size() + 20, 0, false, 2, entries[0]},
+        {"full file system", Fault::FullFileSystem, 0, 0, false, 3, ""},
+        {"file system full inside the second entry, room back after its error box", Fault::FullFileSystem, 0, 8192,
+         true, 1, entries[0] + entries[2]},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        startServer({"--refuse-batches-containing", "DROP PROCEDURE dbo.aNpGbDP", "--refuse-batches-containing",
-                     "[dbo].[saNpGbDP]')"});
+        startServer({"--refuse-batches-containing", refused[0], "--refuse-batches-containing", refused[1],
+                     "--refuse-batches-containing", refused[2]});
         writeSettings("sa", kPassword);
         std::filesystem::remove(dir / "upgrade.log");
         std::filesystem::path logDir = dir;
         std::unique_ptr<SmallFileSystem> disk;
         if (row.fault == Fault::FullFileSystem) {
             logDir = dir / "disk";
-            disk = std::make_unique<SmallFileSystem>(logDir, "size=16k,mode=0700");
+            disk = std::make_unique<SmallFileSystem>(logDir, "size=64k,mode=0700");
             if (!disk->mounted()) {
                 std::cout << "[ NOTE     ] " << row.name << ": no tmpfs can be mounted here; row left out\n";
                 continue;
             }
             disk->fill();
+            disk->makeRoom(row.room);
             std::filesystem::current_path(logDir); // the log goes to the current directory
         }
         showWindow();
@@ -221,7 +231,11 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
                 limit = std::make_unique<FileSizeLimit>(row.sizeLimit);
                 ASSERT_TRUE(limit->ok());
             }
-            BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+            BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+            answerer.beforeEachAnswer([&](const BoxAnswerer::Box& box) {
+                if (row.roomBackAtTheBox && box.objectName == QString::fromLatin1(qt::kErrorBoxName))
+                    disk->makeRoom(64 * 1024);
+            });
             form->Button1->click();
             EXPECT_TRUE(waitForTimerOff()) << "the run comes to its end";
             QTest::qWait(100); // a box shown by the completion is answered
@@ -232,7 +246,9 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
 
         // An error box for each entry that could not be written, and the
         // failure notice at the end: the counted failures rule out success.
-        ASSERT_EQ(boxes.size(), static_cast<std::size_t>(row.errorBoxes) + 2);
+        ASSERT_EQ(boxes.size(), static_cast<std::size_t>(row.errorBoxes) + 2)
+            << "first box: " << boxes.front().text.toStdString() << "; last: " << boxes.back().text.toStdString()
+            << "; failed batches " << form->engine().ErrorCount << ", sent " << installerBatches().size();
         EXPECT_EQ(boxes.front().text, kConfirmQuestion);
         for (int i = 1; i <= row.errorBoxes; ++i) {
             EXPECT_EQ(boxes[i].objectName, QString::fromLatin1(qt::kErrorBoxName));
@@ -242,13 +258,14 @@ TEST_F(FaultsTest, LogThatCannotBeWrittenStillCountsTheFailureAndNeverReportsSuc
         }
         EXPECT_EQ(boxes.back().text, kFailureNotice);
         EXPECT_EQ(form->Button4->text(), QStringLiteral("Закрыть"));
-        EXPECT_EQ(form->engine().ErrorCount, 2) << "both refused batches count";
+        EXPECT_EQ(form->engine().ErrorCount, 3) << "every refused batch counts";
         EXPECT_TRUE(form->Label13->isVisible());
         EXPECT_TRUE(form->LabelerrorCount->isVisible());
-        EXPECT_EQ(form->LabelerrorCount->text(), QStringLiteral("2"));
+        EXPECT_EQ(form->LabelerrorCount->text(), QStringLiteral("3"));
         EXPECT_EQ(form->Label3->text(), QStringLiteral("Oбновление данных..."));
         EXPECT_EQ(installerBatches().size(), 39u) << "the run goes on past the write errors";
-        EXPECT_EQ(onDisk, row.onDisk) << "entries written before the fault stay whole";
+        EXPECT_EQ(onDisk, row.onDisk) << "whole entries only: a cut one is taken back, and the next follows the last "
+                                         "whole one";
 
         destroyWindow();
         std::filesystem::remove(dir / "upgrade.log");
@@ -395,16 +412,22 @@ TEST_F(FaultsTest, SettingsFileThatIsNoOrdinaryTextFile)
     const Row rows[] = {
         {"a directory", [](const auto& p) { std::filesystem::create_directory(p); }, Outcome::NotFound},
         {"a FIFO with no writer", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, Outcome::NotFound},
-        {"200 MB, the keys at the end",
+        {"2 GB (a hole), the keys at the end: no settings file",
          [&](const auto& p) {
-             // A hole of 200 MB (one long line of NULs), many lines with
-             // other values, then the right ones: the last line wins.
              { std::ofstream(p, std::ios::binary); }
-             std::filesystem::resize_file(p, 200u << 20);
-             std::ofstream out(p, std::ios::binary | std::ios::app);
-             for (int i = 0; i < 40000; ++i)
-                 out << "\r\nUser Name=nobody\r\nPassword=wrong";
-             out << keys;
+             std::filesystem::resize_file(p, std::uintmax_t{2} << 30);
+             std::ofstream(p, std::ios::binary | std::ios::app) << keys;
+         },
+         Outcome::NotFound},
+        {"as big as a settings file can be, the keys at the end",
+         [&](const auto& p) {
+             // Many lines with other values, then the right ones: the last
+             // line wins.
+             const std::string other = "\r\nUser Name=nobody\r\nPassword=wrong";
+             std::string text;
+             while (text.size() + other.size() + keys.size() <= kSettingsFileMaxBytes)
+                 text += other;
+             write(p, text + keys);
          },
          Outcome::Connects},
         {"binary with NULs, the keys at the end", [&](const auto& p) { write(p, randomBytes(256 * 1024) + keys); },

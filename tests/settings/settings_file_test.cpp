@@ -218,25 +218,74 @@ TEST_F(SettingsFileOnDisk, ASinkErrorStopsTheReading)
     EXPECT_NO_THROW(file->close());
 }
 
-// A big file with one enormous line: the key near its end is still found and
-// the value comes from the line's start. Memory stays bounded by design (the
-// scanner keeps a fixed head and tail per line); this checks the result.
+// The biggest file a settings file can be, one enormous line: the key near
+// its end is still found and the value comes from the line's start. Memory
+// stays bounded by design (the scanner keeps a fixed head and tail per line);
+// this checks the result.
 TEST_F(SettingsFileOnDisk, HugeSingleLine)
 {
-    const auto path = m_dir / "big.dll";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "Server Name=";
-        const std::string block(1 << 20, '\x01');
-        for (int i = 0; i < 32; ++i)
-            out << block;
-        out << "User Name=tail";
-    }
+    const std::string start = "Server Name=";
+    const std::string end = "User Name=tail";
+    const auto path = write("big.dll", start + std::string(kSettingsFileMaxBytes - start.size() - end.size(), '\x01') + end);
+    ASSERT_EQ(std::filesystem::file_size(path), kSettingsFileMaxBytes);
     const auto settings = readSettingsFile(path);
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->serverName, "");
     EXPECT_EQ(settings->userName, "e="); // from position 11 of "Server Name="
 }
+
+// A file bigger than a settings file can be is none: it cannot be opened, as
+// if it were not there, and is never read. A sparse one of 2 GB would
+// otherwise take seconds to read while the window waits.
+TEST_F(SettingsFileOnDisk, FileAboveTheBoundIsCannotBeOpened)
+{
+    const std::string keys = "Server Name=srv\r\n";
+    struct Row {
+        const char* name;
+        std::uintmax_t size;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"exactly the bound", kSettingsFileMaxBytes, true},
+        {"one byte more", kSettingsFileMaxBytes + 1, false},
+        {"2 GB, sparse", std::uintmax_t{2} << 30, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = write("zorak.dll", keys);
+        std::filesystem::resize_file(path, row.size);
+        const auto settings = readSettingsFile(path);
+        EXPECT_EQ(settings.has_value(), row.opens);
+        if (settings) {
+            EXPECT_EQ(settings->serverName, "srv");
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+#ifndef _WIN32
+// A file that grows past the bound while it is read (Windows keeps writers
+// out meanwhile) stops the reading there: whole lines before that point
+// count, nothing after it is read.
+TEST_F(SettingsFileOnDisk, FileThatGrowsPastTheBoundWhileReadIsReadNoFurther)
+{
+    const std::string filler = "Database Name=early\r\n";
+    std::string text = "Server Name=srv\r\n";
+    while (text.size() + filler.size() <= kSettingsFileMaxBytes)
+        text += filler;
+    const std::string late = "Database Name=late\r\n";
+    ASSERT_GT(text.size() + late.size(), kSettingsFileMaxBytes) << "the late line crosses the bound";
+    const auto path = write("zorak.dll", text);
+    auto file = SettingsFile::open(path);
+    ASSERT_TRUE(file);
+    std::ofstream(path, std::ios::binary | std::ios::app) << late << std::string(1 << 20, 'x');
+    Settings settings;
+    EXPECT_FALSE(file->read(collectInto(settings)));
+    EXPECT_EQ(settings.serverName, "srv");
+    EXPECT_EQ(settings.databaseName, "early") << "the line that crosses the bound is not applied";
+    file->close();
+}
+#endif
 
 TEST(SettingsFile, FixedPath)
 {

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
         QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { poll(); });
         m_poll.start(5);
     }
+
+    // Called with each box seen, before it is answered: a test can change the
+    // world while the program waits for the answer.
+    void beforeEachAnswer(std::function<void(const Box&)> call) { m_beforeAnswer = std::move(call); }
 
     const std::vector<Box>& boxes() const { return m_boxes; }
     int unexpected() const
@@ -88,6 +93,8 @@ private:
             press = box->escapeButton();
         }
         m_boxes.push_back(seen);
+        if (m_beforeAnswer)
+            m_beforeAnswer(seen);
         // Answer from a fresh event so that the box's own loop is running.
         QTimer::singleShot(0, box, [box, press] {
             if (press)
@@ -100,6 +107,7 @@ private:
     std::vector<QMessageBox::StandardButton> m_answers;
     std::size_t m_next = 0;
     std::vector<Box> m_boxes;
+    std::function<void(const Box&)> m_beforeAnswer;
     QTimer m_poll;
 };
 

@@ -2,6 +2,10 @@
 
 #include "codepage.h"
 
+#ifdef _WIN32
+// Windows' ODBC headers take their basic types from <windows.h>.
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

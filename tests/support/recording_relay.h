@@ -1,9 +1,12 @@
 // A TCP relay on the loopback interface that forwards every connection made
 // to it to a server port and keeps every byte that passes, in both
-// directions: what an eavesdropper on the network would see.
+// directions: what an eavesdropper on the network would see. On Windows it
+// runs on the Linux side, in the launcher that starts the test servers
+// (test_server.h), and hands over what it kept when asked.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +45,7 @@ private:
     std::vector<RelayedConnection> m_connections;
     std::vector<std::thread> m_forwarders;
     std::thread m_acceptor;
+    std::shared_ptr<void> m_launched; // Windows: the launcher's session that holds the relay
 };
 
 // The forms of text that occur in the bytes, by name: its UTF-16LE form

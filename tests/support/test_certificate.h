@@ -1,8 +1,10 @@
 // A server certificate made for one test with the openssl command: a new
 // P-256 key and a self-signed certificate for 127.0.0.1 and localhost, in a
-// directory of its own that goes with it.
+// directory of its own that goes with it. On Windows it is made on the Linux
+// side, by the launcher that starts the test servers (test_server.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ private:
     std::string m_directory;
     std::string m_certFile;
     std::string m_keyFile;
+    std::shared_ptr<void> m_launched; // Windows: the launcher's session that holds the certificate
 };
 
 } // namespace fondrest::testing

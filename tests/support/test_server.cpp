@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -137,6 +139,22 @@ void TestServer::stop()
     m_pid = -1;
 }
 
+int unusedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!bound)
+        throw std::runtime_error("cannot bind a loopback port");
+    return ntohs(addr.sin_port);
+}
+
 std::vector<TranscriptEntry> TestServer::transcript() const
 {
     std::ifstream in(m_transcript, std::ios::binary);
@@ -145,29 +163,6 @@ std::vector<TranscriptEntry> TestServer::transcript() const
     std::ostringstream ss;
     ss << in.rdbuf();
     return parseTranscript(ss.str());
-}
-
-std::vector<TranscriptEntry> parseTranscript(const std::string& content)
-{
-    std::vector<TranscriptEntry> entries;
-    std::size_t pos = 0;
-    while (pos < content.size()) {
-        const std::size_t eol = content.find('\n', pos);
-        if (eol == std::string::npos)
-            throw std::runtime_error("transcript: header without end");
-        const std::string header = content.substr(pos, eol - pos);
-        char kind[16] = {};
-        int conn = 0;
-        std::size_t len = 0;
-        if (header.empty() || header[0] != '#' || std::sscanf(header.c_str(), "#%15s conn=%d len=%zu", kind, &conn, &len) != 3)
-            throw std::runtime_error("transcript: bad header '" + header + "'");
-        pos = eol + 1;
-        if (len > content.size() - pos || pos + len >= content.size() || content[pos + len] != '\n')
-            throw std::runtime_error("transcript: entry shorter than its length");
-        entries.push_back({conn, content.substr(pos, len), kind});
-        pos += len + 1;
-    }
-    return entries;
 }
 
 } // namespace fondrest::testing

@@ -1,17 +1,15 @@
-// A private X server for one test program, on a display number nobody uses,
-// ended with it, also when the test program is killed. Its output goes
-// nowhere: a test runner that reads the test's output must not wait for the
-// server's.
+// A private X server for one test program, ended with it, also when the test
+// program is killed. Xvfb picks a free display number itself and names it
+// once it accepts clients. Its output goes nowhere: a test runner that reads
+// the test's output must not wait for the server's.
 #pragma once
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,27 +19,31 @@ class Xvfb {
 public:
     Xvfb()
     {
-        namespace fs = std::filesystem;
-        for (int n = 140; n < 240; ++n) {
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                m_display = ":" + std::to_string(n);
-                break;
-            }
-        }
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
         m_pid = fork();
         if (m_pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(ready[0]);
             const int null = open("/dev/null", O_RDWR);
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", m_display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string socket = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(ready[1]);
+        // The bound only catches a hang; a loaded machine may take seconds.
+        std::string number;
+        pollfd pfd{ready[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&pfd, 1, 60000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        m_display = ":" + number;
     }
     ~Xvfb()
     {

@@ -112,8 +112,8 @@ TEST(TestServerMessages, PrintIsInformationalAndErrorsOfLaterStatementsArrive)
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(r.hasInfo("Создать процедуру [dbo].[urSuGbDP]"));
 
-    r = c.execute("create table A (x int)\ninsert into A values (1)\ninsert into A (nosuch) values (2)\ninsert into A values (3)");
-    EXPECT_TRUE(r.hasError(207));
+    r = c.execute("create table A (x int)\ninsert into A values (1)\ninsert into A values (1/0)\ninsert into A values (3)");
+    EXPECT_TRUE(r.hasError(8134));
     r = c.execute("select count(*) from A");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.resultSets.at(0).rows.at(0).at(0), "2"); // the statement after the failing one ran

@@ -200,13 +200,14 @@ TEST(TestServerRequests, AResetBringsTheSessionBackToItsLoginState)
         SCOPED_TRACE(k.what);
         RawClient c;
         ASSERT_TRUE(c.login(server.port()));
-        ASSERT_TRUE(c.sendBatch("begin tran\ninsert into marks values (1)\n"
+        ASSERT_TRUE(c.sendBatch("begin tran\ninsert into marks values (1)\ncreate table #t (x int)\n"
                                 "use other\nset ansi_nulls off\nset lock_timeout 100"));
         ASSERT_TRUE(c.readReply());
         ASSERT_TRUE(c.sendBatch("if db_name() = N'velmora' print 'database reset'\n"
                                 "if @@lock_timeout = -1 print 'lock timeout reset'\n"
                                 "if null = null print 'ansi_nulls off' else print 'ansi_nulls on'\n"
-                                "if @@trancount = 0 print 'transaction rolled back'",
+                                "if @@trancount = 0 print 'transaction rolled back'\n"
+                                "if object_id('tempdb..#t') is null print 'temporary tables dropped'",
                                 k.status));
         const auto reply = c.readReply();
         ASSERT_TRUE(reply);
@@ -214,6 +215,7 @@ TEST(TestServerRequests, AResetBringsTheSessionBackToItsLoginState)
         EXPECT_EQ(replyHasText(*reply, "lock timeout reset"), k.resets);
         EXPECT_EQ(replyHasText(*reply, "ansi_nulls on"), k.resets);
         EXPECT_EQ(replyHasText(*reply, "transaction rolled back"), k.rollsBack);
+        EXPECT_EQ(replyHasText(*reply, "temporary tables dropped"), k.resets);
         EXPECT_EQ(std::search(reply->begin(), reply->end(), resetAcknowledged.begin(), resetAcknowledged.end()) ==
                       reply->begin(),
                   k.resets); // the acknowledgement opens the reply

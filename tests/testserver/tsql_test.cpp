@@ -58,9 +58,10 @@ const Case kCases[] = {
     {"SET QUOTED_IDENTIFIER ON\nselect \"name\" from T where idAr = 2", "beta"},
     {"SET NOCOUNT ON\nSET ARITHABORT ON\nSET TEXTSIZE 2147483647\nselect 1", "1"},
     {"SET TRANSACTION ISOLATION LEVEL READ COMMITTED\nselect 1", "1"},
-    {"set transaction isolation level read uncommitted set transaction isolation level repeatable read\n"
-     "set transaction isolation level snapshot; set transaction isolation level serializable select 2",
-     "2"},
+    {"set transaction isolation level read committed; set transaction isolation level serializable select 2",
+     "<no row>", 40517},
+    {"set transaction isolation level read uncommitted", "<no row>", 40517},
+    {"set transaction isolation level snapshot", "<no row>", 40517},
     {"SET TRANSACTION ISOLATION LEVEL DIRTY", "<no row>", 102},
     {"declare @x int = 2\nset @x = @x * 3\nselect @x", "6"},
     {"select (select mYears from T where idAr = 2)", "2003"},

@@ -276,18 +276,23 @@ TEST_F(WorkflowTest, VersionGateRefusesEveryOtherVersionText)
 TEST_F(WorkflowTest, LogThatCannotBeCreatedStopsTheStartWithAnError)
 {
     // Something other than a file of its own where the log should go. A link
-    // is refused rather than followed: the file it points to stays as it was.
+    // is refused rather than followed or emptied: the file it points to, or
+    // shares its contents with, stays as it was.
     const std::filesystem::path target = dir / "elsewhere.txt";
     const std::filesystem::path log = dir / "upgrade.log";
     struct Row {
         const char* name;
         std::function<void()> plant;
+        const char* reason;
     };
     const Row rows[] = {
-        {"a folder", [&] { std::filesystem::create_directory(log); }},
-        {"a symbolic link to a file", [&] { std::filesystem::create_symlink(target, log); }},
-        {"a symbolic link to no file", [&] { std::filesystem::create_symlink(dir / "nothing-here", log); }},
-        {"a FIFO without a reader", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"a folder", [&] { std::filesystem::create_directory(log); }, "Is a directory"},
+        {"a symbolic link to a file", [&] { std::filesystem::create_symlink(target, log); }, "Is a symbolic link"},
+        {"a symbolic link to no file", [&] { std::filesystem::create_symlink(dir / "nothing-here", log); },
+         "Is a symbolic link"},
+        {"a second name of another file (a hard link)", [&] { std::filesystem::create_hard_link(target, log); },
+         "Has more than one name (hard links)"},
+        {"a FIFO without a reader", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "No such device or address"},
     };
     startServer();
     writeSettings("sa", kPassword);
@@ -301,7 +306,11 @@ TEST_F(WorkflowTest, LogThatCannotBeCreatedStopsTheStartWithAnError)
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1].objectName, QString::fromLatin1(qt::kErrorBoxName));
         EXPECT_EQ(boxes[1].icon, QMessageBox::Critical);
-        EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Cannot create the update log"))) << boxes[1].text.toStdString();
+        // The box names the path tried: the log goes to the current directory.
+        const std::string tried = std::filesystem::current_path().string() + "/upgrade.log";
+        EXPECT_EQ(boxes[1].text,
+                  QString::fromStdU16String(
+                      errorBoxText(fromUtf8("Cannot create the update log: " + tried + ": " + row.reason))));
         EXPECT_EQ(form->Label3->text(), QStringLiteral("Соединение установлено."));
         EXPECT_TRUE(form->Button1->isEnabled());
         EXPECT_TRUE(form->Button4->isEnabled());

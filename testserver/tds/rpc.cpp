@@ -6,6 +6,7 @@
 
 #include "codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -79,7 +80,7 @@ RpcValue text(const std::vector<std::uint8_t>& bytes, bool wide)
 {
     if (wide)
         return RpcValue::string(utf16leToUtf8(bytes.data(), bytes.size()));
-    return RpcValue::string(toUtf8(fromAnsi({reinterpret_cast<const char*>(bytes.data()), bytes.size()})));
+    return RpcValue::string(toUtf8(fromAnsi({reinterpret_cast<const char*>(bytes.data()), bytes.size()})), false);
 }
 
 // NVARCHAR, NCHAR, VARCHAR and CHAR: a maximum length and the collation,
@@ -163,6 +164,15 @@ void writeValue(ByteWriter& w, const RpcValue& v)
     }
     case RpcValue::Kind::Null:
     case RpcValue::Kind::Text: {
+        if (v.kind == RpcValue::Kind::Text && !v.national) { // VARCHAR in the collation's code page
+            const std::string bytes = toAnsi(fromUtf8(v.text));
+            w.u8(kTypeVarChar);
+            w.u16le(static_cast<std::uint16_t>(std::max<std::size_t>(1, bytes.size())));
+            w.bytes(kCollation, sizeof kCollation);
+            w.u16le(static_cast<std::uint16_t>(bytes.size()));
+            w.bytes(bytes.data(), bytes.size());
+            return;
+        }
         const std::u16string u = fromUtf8(v.text);
         const bool plp = u.size() > kMaxNVarCharChars;
         w.u8(kTypeNVarChar);

@@ -132,6 +132,44 @@ void TokenWriter::returnStatus(std::int32_t value)
     m_w.u32le(static_cast<std::uint32_t>(value));
 }
 
+void TokenWriter::returnValue(std::uint16_t ordinal, const std::string& name, const ResultColumn& type)
+{
+    m_w.u8(kReturnValue);
+    m_w.u16le(ordinal);
+    bVarchar(name);
+    m_w.u8(0x01);      // an output parameter
+    m_w.u32le(0);      // user type
+    m_w.u16le(0x0001); // nullable
+    typeInfo(type);
+}
+
+void TokenWriter::typeInfo(const ResultColumn& c)
+{
+    switch (c.type) {
+    case ResultColumn::Int:
+    case ResultColumn::BigInt:
+        m_w.u8(kTypeIntN);
+        m_w.u8(c.type == ResultColumn::Int ? 4 : 8);
+        break;
+    case ResultColumn::Decimal:
+        m_w.u8(kTypeDecimalN);
+        m_w.u8(kDecimalCellBytes);
+        m_w.u8(static_cast<std::uint8_t>(c.precision));
+        m_w.u8(static_cast<std::uint8_t>(c.scale));
+        break;
+    case ResultColumn::NVarChar:
+        m_w.u8(kTypeNVarChar);
+        m_w.u16le(static_cast<std::uint16_t>(2 * std::min<int>(kMaxTextChars, std::max(1, c.maxChars))));
+        m_w.bytes(kCollation, sizeof kCollation);
+        break;
+    case ResultColumn::VarChar:
+        m_w.u8(kTypeVarChar);
+        m_w.u16le(static_cast<std::uint16_t>(std::min<int>(kMaxVarCharBytes, std::max(1, c.maxChars))));
+        m_w.bytes(kCollation, sizeof kCollation);
+        break;
+    }
+}
+
 void TokenWriter::colMetadata(const std::vector<ResultColumn>& cols)
 {
     m_w.u8(kColMetadata);
@@ -139,24 +177,7 @@ void TokenWriter::colMetadata(const std::vector<ResultColumn>& cols)
     for (const auto& c : cols) {
         m_w.u32le(0);      // user type
         m_w.u16le(0x0009); // nullable, updatable unknown
-        switch (c.type) {
-        case ResultColumn::Int:
-        case ResultColumn::BigInt:
-            m_w.u8(kTypeIntN);
-            m_w.u8(c.type == ResultColumn::Int ? 4 : 8);
-            break;
-        case ResultColumn::Decimal:
-            m_w.u8(kTypeDecimalN);
-            m_w.u8(kDecimalCellBytes);
-            m_w.u8(static_cast<std::uint8_t>(c.precision));
-            m_w.u8(static_cast<std::uint8_t>(c.scale));
-            break;
-        case ResultColumn::NVarChar:
-            m_w.u8(kTypeNVarChar);
-            m_w.u16le(static_cast<std::uint16_t>(2 * std::min(4000, std::max(1, c.maxChars))));
-            m_w.bytes(kCollation, sizeof kCollation);
-            break;
-        }
+        typeInfo(c);
         bVarchar(c.name);
     }
 }
@@ -165,7 +186,7 @@ void TokenWriter::beginRow() { m_w.u8(kRow); }
 
 void TokenWriter::nullCell(const ResultColumn& col)
 {
-    if (col.type == ResultColumn::NVarChar)
+    if (col.type == ResultColumn::NVarChar || col.type == ResultColumn::VarChar)
         m_w.u16le(kNullLength16);
     else
         m_w.u8(0);
@@ -192,8 +213,16 @@ void TokenWriter::decimalCell(__int128 scaled)
     m_w.u64le(static_cast<std::uint64_t>(mag >> 64));
 }
 
-void TokenWriter::textCell(std::string_view utf8)
+void TokenWriter::textCell(const ResultColumn& col, std::string_view utf8)
 {
+    if (col.type == ResultColumn::VarChar) {
+        std::string bytes = toAnsi(fromUtf8(utf8));
+        if (bytes.size() > kMaxVarCharBytes)
+            bytes.resize(kMaxVarCharBytes);
+        m_w.u16le(static_cast<std::uint16_t>(bytes.size()));
+        m_w.bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        return;
+    }
     const std::u16string u = cut(utf8, kMaxTextChars);
     m_w.u16le(static_cast<std::uint16_t>(2 * u.size()));
     m_w.utf16(u);

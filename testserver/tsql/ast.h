@@ -91,6 +91,15 @@ struct ProcParam {
     std::string name; // with @
     SqlType type;
     ExprP defaultValue; // null: required
+    bool output = false;
+};
+
+// An argument of EXEC: by position or by name (@p = value), DEFAULT (no
+// value), or a variable passed for OUTPUT.
+struct ExecArg {
+    std::string name; // with @, or empty
+    ExprP value;      // null: DEFAULT
+    bool output = false;
 };
 
 struct Stmt;
@@ -116,12 +125,13 @@ struct Stmt {
     // in name (or in expr, a variable)
     std::string option;
     std::string optionValue;
-    ExprP expr; // Print / If condition / ExecSql text / Return / While condition
+    ExprP expr; // Print / If condition / ExecSql text / Return value / While condition
     std::vector<ColumnDef> columnDefs;
     std::vector<SqlType> declTypes;
     std::vector<StmtP> body; // Block; If: [then, else?]; While: [body]
-    // ExecProc
-    std::vector<std::pair<std::string, ExprP>> args;
+    // ExecProc and ExecSql (sp_executesql: the definitions, then the values)
+    std::vector<ExecArg> args;
+    std::string statusVar; // ExecProc: EXEC @status = proc
     // CreateProc
     std::vector<ProcParam> params;
     std::string procText; // the whole CREATE statement as sent

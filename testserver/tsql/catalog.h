@@ -34,12 +34,18 @@ private:
     std::vector<std::unique_ptr<Database>> m_dbs;
 };
 
-// The settings of one session, and its transaction.
+// The settings of one session, its temporary tables and its transaction.
 struct SessionSettings {
     std::string database;
     bool ansiNulls = true;
     bool quotedIdentifier = true;
+    bool noCount = false;
+    bool xactAbort = false;
     std::int64_t lockTimeoutMs = -1;
+    // The session's own tables whose names begin with #, kept in memory from
+    // the first one on; gone with the session. Declared before the
+    // transaction, which may hold it, so that it outlives it.
+    std::unique_ptr<Database> temporary;
     SessionTransaction transaction;
 };
 

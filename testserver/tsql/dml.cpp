@@ -23,13 +23,14 @@ SqlError nullNotAllowed(const ColumnDef& c, const std::string& db, const TableDe
 void Executor::execInsert(const Stmt& s, Frame& frame)
 {
     const TableDef& t = openTable(s.name, Access::Write);
+    Database& d = dbOf(s.name);
     const std::vector<int> targets = insertTargets(s, t);
     const std::vector<std::vector<Value>> sources = insertSources(s, frame);
-    std::int64_t identity = lastIdentity(t);
+    std::int64_t identity = lastIdentity(d, t);
     std::vector<std::vector<Value>> rows;
     for (const auto& src : sources)
-        rows.push_back(insertRow(s, t, targets, src, identity, frame));
-    Database& d = writableDb();
+        rows.push_back(insertRow(t, targets, src, identity, frame));
+    writableDb(d);
     StatementChanges tx(d);
     for (const auto& r : rows)
         d.insert(t, r);
@@ -76,27 +77,24 @@ std::vector<std::vector<Value>> Executor::insertSources(const Stmt& s, Frame& fr
     return sources;
 }
 
-std::int64_t Executor::lastIdentity(const TableDef& t)
+std::int64_t Executor::lastIdentity(Database& d, const TableDef& t)
 {
     std::int64_t last = 0;
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         if (!t.columns[i].identity)
             continue;
-        for (const auto& r : *db().scan(t))
+        for (const auto& r : *d.scan(t))
             last = std::max(last, r.values[i].asInt64());
     }
     return last;
 }
 
-// The stored row for one source row: its values in the target columns,
-// the next identity, defaults elsewhere.
-std::vector<Value> Executor::insertRow(const Stmt& s, const TableDef& t, const std::vector<int>& targets,
+// The stored row for one source row: its values in the target columns
+// (as many as there are, which binding saw to), the next identity,
+// defaults elsewhere.
+std::vector<Value> Executor::insertRow(const TableDef& t, const std::vector<int>& targets,
                                        const std::vector<Value>& src, std::int64_t& identity, Frame& frame)
 {
-    if (!s.rows.empty() && !s.rows.front().empty() && src.size() != targets.size())
-        throw SqlError{110, 15, 1, "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."};
-    if (s.insertSelect && src.size() != targets.size())
-        throw SqlError{120, 15, 1, "The select list for the INSERT statement contains fewer items than the insert list. The number of SELECT values must match the number of INSERT columns."};
     std::vector<Value> values(t.columns.size());
     std::vector<bool> set(t.columns.size(), false);
     for (std::size_t k = 0; k < src.size() && k < targets.size(); ++k) {
@@ -109,7 +107,7 @@ std::vector<Value> Executor::insertRow(const Stmt& s, const TableDef& t, const s
         if (!set[i])
             values[i] = c.identity ? Value::integer(++identity) : coerce(defaultValue(c, frame), c.type);
         if (values[i].isNull() && !c.nullable)
-            throw nullNotAllowed(c, db().name(), t, "INSERT");
+            throw nullNotAllowed(c, dbOf(t.name).name(), t, "INSERT");
     }
     return values;
 }
@@ -132,7 +130,8 @@ void Executor::execUpdate(const Stmt& s, Frame& frame)
             throw invalidColumn(col);
         targets.push_back(static_cast<std::size_t>(idx));
     }
-    const auto stored = db().scan(t);
+    Database& d = dbOf(s.name);
+    const auto stored = d.scan(t);
     std::vector<std::pair<std::int64_t, std::vector<Value>>> changes;
     for (const auto& r : *stored) {
         Scope scope{&t, t.name, &r.values, nullptr};
@@ -143,11 +142,11 @@ void Executor::execUpdate(const Stmt& s, Frame& frame)
             const ColumnDef& c = t.columns[targets[k]];
             values[targets[k]] = coerce(eval(*s.assigns[k].second, frame, &scope), c.type);
             if (values[targets[k]].isNull() && !c.nullable)
-                throw nullNotAllowed(c, db().name(), t, "UPDATE");
+                throw nullNotAllowed(c, d.name(), t, "UPDATE");
         }
         changes.emplace_back(r.rowid, std::move(values));
     }
-    Database& d = writableDb();
+    writableDb(d);
     StatementChanges tx(d);
     for (const auto& [rowid, values] : changes)
         d.update(t, rowid, values);
@@ -159,7 +158,8 @@ void Executor::execUpdate(const Stmt& s, Frame& frame)
 void Executor::execDelete(const Stmt& s, Frame& frame)
 {
     const TableDef& t = openTable(s.name, Access::Write);
-    const auto stored = db().scan(t);
+    Database& d = dbOf(s.name);
+    const auto stored = d.scan(t);
     std::vector<std::int64_t> victims;
     for (const auto& r : *stored) {
         Scope scope{&t, t.name, &r.values, nullptr};
@@ -167,7 +167,7 @@ void Executor::execDelete(const Stmt& s, Frame& frame)
             continue;
         victims.push_back(r.rowid);
     }
-    Database& d = writableDb();
+    writableDb(d);
     StatementChanges tx(d);
     for (auto id : victims)
         d.remove(t, id);

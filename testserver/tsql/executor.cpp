@@ -3,6 +3,8 @@
 #include "tsql/parser.h"
 #include "tsql/stack_guard.h"
 
+#include <algorithm>
+
 namespace fondrest::tsql {
 
 Executor::Executor(Catalog& catalog, SessionSettings& session, tds::TokenWriter& out, Client& client,
@@ -12,8 +14,8 @@ Executor::Executor(Catalog& catalog, SessionSettings& session, tds::TokenWriter&
 }
 
 // Runs body(frame) as the outermost scope of a request: an error that
-// escapes every statement is reported here. The first statement takes the
-// request's first turn; reading the batch needs none.
+// escapes every statement is reported here. Reading the batch needs no
+// turn; binding its names and running it do.
 template <typename Body>
 bool Executor::runTop(Body body)
 {
@@ -28,8 +30,8 @@ bool Executor::runTop(Body body)
     Frame top;
     try {
         body(top);
-    } catch (const SqlError& e) { // a syntax error: nothing ran
-        reportError(e, top, 1);
+    } catch (const SqlError& e) { // the batch did not compile: nothing ran
+        reportError(e, top, e.line ? e.line : 1);
     } catch (const ScopeAbort&) {
     } catch (const ReturnSignal&) {
     }
@@ -38,7 +40,21 @@ bool Executor::runTop(Body body)
 
 bool Executor::runBatch(std::string_view text)
 {
-    return runTop([&](Frame& top) { runStatements(parseBatch(text, m_session.quotedIdentifier), top); });
+    return runTop([&](Frame& top) {
+        const auto stmts = parseBatch(text, m_session.quotedIdentifier);
+        takeTurn();
+        compile(stmts, top);
+        runStatements(stmts, top);
+    });
+}
+
+bool Executor::runExecuteSql(const Value& statement, const Value& definitions, NamedValues values,
+                             const std::vector<bool>& output)
+{
+    return runTop([&](Frame&) {
+        takeTurn();
+        execRemoteExecuteSql(statement, definitions, std::move(values), output);
+    });
 }
 
 bool Executor::runTransaction(const std::string& verb, const std::string& name)
@@ -47,19 +63,6 @@ bool Executor::runTransaction(const std::string& verb, const std::string& name)
         takeTurn();
         execTransaction(verb, name);
     });
-}
-
-bool Executor::runExecuteSql(std::string_view text, const std::string& definitions, NamedValues values)
-{
-    std::vector<Parameter> declared;
-    if (!definitions.empty()) {
-        try {
-            declared = declaredParameters(definitions);
-        } catch (const SqlError&) { // definitions that cannot be read name nothing
-        }
-    }
-    nameByPosition(values, declared);
-    return runTop([&](Frame& top) { execDynamic(std::string(text), values, declared, top); });
 }
 
 void Executor::reportError(const SqlError& e, Frame& frame, int line)
@@ -72,31 +75,79 @@ void Executor::reportError(const SqlError& e, Frame& frame, int line)
     done(frame, tds::kDoneError, 0, 0);
 }
 
+// The one way out for every statement's DONE: with NOCOUNT on, no count
+// goes with it, and within a procedure only the end of a result set or an
+// error is told at all.
 void Executor::done(Frame& frame, std::uint16_t status, std::uint16_t cmd, std::uint64_t rows)
 {
+    if (m_session.noCount) {
+        if (frame.inProc && cmd != kCmdSelect && (status & tds::kDoneError) == 0)
+            return;
+        status = static_cast<std::uint16_t>(status & ~tds::kDoneCount);
+        rows = 0;
+    }
     m_out.done(frame.inProc ? tds::kDoneInProc : tds::kDone, static_cast<std::uint16_t>(status | tds::kDoneMore), cmd,
                rows);
 }
 
-// A statement error is reported and the next statement runs, unless the
-// error ends the scope or the batch.
+// With XACT_ABORT on, an error ends the transaction: all of it is undone.
+void Executor::abortTransaction()
+{
+    SessionTransaction& tran = m_session.transaction;
+    if (tran.count() == 0)
+        return;
+    const std::uint64_t descriptor = tran.descriptor();
+    tran.abandon();
+    m_out.envTransaction(tds::kEnvRollbackTransaction, descriptor);
+}
+
 void Executor::runStatements(const std::vector<StmtP>& stmts, Frame& frame)
 {
-    for (const auto& s : stmts) {
-        try {
-            runStatement(*s, frame);
-        } catch (const SqlError& e) {
-            reportError(e, frame, s->line);
-            if (e.abortsBatch || e.abortsScope)
-                throw ScopeAbort{e.abortsBatch};
+    for (const auto& s : stmts)
+        runOne(*s, frame);
+}
+
+// One statement, the scope of its errors, wherever it stands (in a block,
+// IF or WHILE as at the top of the batch): an error is reported and the
+// next statement runs, unless it ends the scope or the batch, or XACT_ABORT
+// is on, when it ends the batch and undoes the transaction. @@ERROR then
+// holds its number, and 0 after a statement that succeeded; a block, a
+// call and the body of IF and WHILE leave it to their last statement, and a
+// DECLARE without a value, which runs nothing, leaves it as it was.
+void Executor::runOne(const Stmt& s, Frame& frame)
+{
+    try {
+        takeTurn();
+        m_types.clear();
+        bindAtRunTime(s, frame);
+        runStatement(s, frame);
+        using K = Stmt::Kind;
+        const bool assigns =
+            std::any_of(s.assigns.begin(), s.assigns.end(), [](const auto& a) { return a.second != nullptr; });
+        const bool leavesError = s.kind == K::Block || s.kind == K::If || s.kind == K::While ||
+                                 s.kind == K::ExecProc || s.kind == K::ExecSql || (s.kind == K::Declare && !assigns);
+        if (!leavesError)
+            m_lastError = 0;
+        // @@ROWCOUNT: these reset it, an assignment counts one row.
+        if (s.kind == K::Use || s.kind == K::SetOption || s.kind == K::Print ||
+            (s.kind == K::Transaction && (s.option == "begin" || s.option == "commit")))
+            m_rowcount = 0;
+        else if (s.kind == K::SetVar)
+            m_rowcount = 1;
+    } catch (const SqlError& e) {
+        m_rowcount = 0;
+        reportError(e, frame, e.line ? e.line : s.line);
+        if (m_session.xactAbort) {
+            abortTransaction();
+            throw ScopeAbort{true};
         }
+        if (e.abortsBatch || e.abortsScope)
+            throw ScopeAbort{e.abortsBatch};
     }
 }
 
 void Executor::runStatement(const Stmt& s, Frame& frame)
 {
-    takeTurn();
-    m_lastError = 0;
     using K = Stmt::Kind;
     switch (s.kind) {
     case K::Select: return execSelect(s, frame);
@@ -107,7 +158,7 @@ void Executor::runStatement(const Stmt& s, Frame& frame)
     case K::SetVar: return execSetVar(s, frame);
     case K::Declare: return execDeclare(s, frame);
     case K::Use: return execUse(s.name);
-    case K::CreateTable: return execCreateTable(s);
+    case K::CreateTable: return execCreateTable(s, frame);
     case K::DropTable: return execDropTable(s);
     case K::CreateProc: return execCreateProc(s);
     case K::DropProc: return execDropProc(s);
@@ -119,7 +170,14 @@ void Executor::runStatement(const Stmt& s, Frame& frame)
     case K::ExecProc: return execProc(s, frame);
     case K::Transaction:
         return execTransaction(s.option, s.expr ? toText(eval(*s.expr, frame, nullptr)) : s.name);
-    case K::Return: throw ReturnSignal{};
+    case K::Return: {
+        ReturnSignal r;
+        if (s.expr) {
+            const Value v = eval(*s.expr, frame, nullptr);
+            r.status = v.isNull() ? 0 : static_cast<int>(coerce(v, SqlType{SqlType::Int}, Conversion::Assign).n);
+        }
+        throw r;
+    }
     case K::Nop: return;
     }
 }
@@ -144,6 +202,32 @@ Database& Executor::db()
     if (!d)
         throw SqlError{911, 16, 1, "Database '" + m_session.database + "' does not exist."};
     return *d;
+}
+
+bool isTemporaryName(std::string_view name) { return !name.empty() && name[0] == '#'; }
+
+// The session's database of temporary tables; made at the first one.
+Database* Executor::temporaryDb(bool create)
+{
+    if (!m_session.temporary && create)
+        m_session.temporary = std::make_unique<Database>("tempdb", "");
+    return m_session.temporary.get();
+}
+
+// Where a table of that name lives: #t with the session, the rest in the
+// current database.
+Database& Executor::dbOf(std::string_view table)
+{
+    return isTemporaryName(table) ? *temporaryDb(true) : db();
+}
+
+// The table without waiting for it; null when there is none.
+const TableDef* Executor::findTable(std::string_view name)
+{
+    if (!isTemporaryName(name))
+        return db().table(name);
+    const Database* temp = temporaryDb(false);
+    return temp ? temp->table(name) : nullptr;
 }
 
 // Waits while the other connections' statements run; Cancelled when the
@@ -200,10 +284,10 @@ const TableDef& Executor::openTable(const std::string& name, Access access)
     const auto since = std::chrono::steady_clock::now();
     for (;;) {
         // Looked up anew after a wait: a rollback may have dropped or replaced it.
-        const TableDef* t = db().table(name);
+        const TableDef* t = findTable(name);
         if (!t)
             throw invalidObject(name);
-        if (!blockedByTransaction(db(), t, access)) {
+        if (!blockedByTransaction(dbOf(name), t, access)) {
             checkLock(name);
             return *t;
         }
@@ -211,15 +295,15 @@ const TableDef& Executor::openTable(const std::string& name, Access access)
     }
 }
 
-// The current database, ready for a change: once no other session's
-// transaction holds it, and in this session's transaction if one is open.
-Database& Executor::writableDb()
+// A database ready for a change: once no other session's transaction
+// holds it, and in this session's transaction if one is open.
+Database& Executor::writableDb(Database& d)
 {
     const auto since = std::chrono::steady_clock::now();
-    while (blockedByTransaction(db(), nullptr, Access::Write))
+    while (blockedByTransaction(d, nullptr, Access::Write))
         waitForRelease(since);
-    m_session.transaction.enlist(db());
-    return db();
+    m_session.transaction.enlist(d);
+    return d;
 }
 
 } // namespace fondrest::tsql

@@ -7,11 +7,13 @@
 // attention.
 //
 // The work is spread by kind over several files: executor.cpp (batches,
-// statement dispatch, errors), statements.cpp (variables, settings, DDL,
-// control of flow), dml.cpp (INSERT, UPDATE, DELETE, SELECT), query.cpp
-// (the rows of a SELECT), expressions.cpp, functions.cpp (built-in
-// functions and aggregates) and procedures.cpp (CREATE PROCEDURE and its
-// checks, EXEC, sp_executesql).
+// statement dispatch, the scope of errors, DONE tokens), binding.cpp
+// (names bound before the statements run), statements.cpp (variables,
+// settings, DDL, control of flow), dml.cpp (INSERT, UPDATE, DELETE,
+// SELECT), query.cpp (the rows of a SELECT), expressions.cpp, types.cpp
+// (the types of expressions), functions.cpp (built-in functions and
+// aggregates) and procedures.cpp (CREATE PROCEDURE, EXEC with OUTPUT and
+// the return status, sp_executesql).
 #pragma once
 
 #include "tds/tokens.h"
@@ -26,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,11 +39,6 @@ struct Cancelled {};
 
 using NamedValues = std::vector<std::pair<std::string, Value>>;
 
-struct Parameter {
-    std::string name; // with @
-    SqlType type;
-};
-
 class Executor {
 public:
     Executor(Catalog& catalog, SessionSettings& session, tds::TokenWriter& out, Client& client,
@@ -49,9 +47,13 @@ public:
     // Runs one batch and writes its tokens, but not the final DONE. Returns
     // true when some statement failed. Throws Cancelled.
     bool runBatch(std::string_view text);
-    // sp_executesql called as a remote procedure: values without a name take
-    // the names the definitions ("@P1 int, @P2 varchar(20)") declare, in order.
-    bool runExecuteSql(std::string_view text, const std::string& definitions, NamedValues values);
+    // sp_executesql called as a remote procedure, with its statement, its
+    // definitions and the values of the call's other parameters: those
+    // without a name take the names the definitions ("@P1 int, @P2
+    // varchar(20) OUTPUT") declare, in order. The values passed for output
+    // (flagged in output) go back to the client as RETURNVALUE tokens.
+    bool runExecuteSql(const Value& statement, const Value& definitions, NamedValues values,
+                       const std::vector<bool>& output);
     // A request of the client's transaction manager: begin, commit, rollback
     // or save, as the T-SQL statement of that name does.
     bool runTransaction(const std::string& verb, const std::string& name);
@@ -61,31 +63,53 @@ public:
     struct Frame;
     struct Scope;
     struct AggRows;
+    struct Binding;
+    struct NameContext;
 
 private:
     // executor.cpp
     template <typename Body>
     bool runTop(Body body);
     void runStatements(const std::vector<StmtP>& stmts, Frame& frame);
+    void runOne(const Stmt& s, Frame& frame);
     void runStatement(const Stmt& s, Frame& frame);
     void takeTurn();
     void reportError(const SqlError& e, Frame& frame, int line);
+    void abortTransaction();
     void done(Frame& frame, std::uint16_t status, std::uint16_t cmd, std::uint64_t rows);
     Database& db();
+    Database* temporaryDb(bool create);
+    Database& dbOf(std::string_view table);
+    const TableDef* findTable(std::string_view name);
     enum class Access { Read, Write };
     const TableDef& openTable(const std::string& name, Access access = Access::Read);
-    Database& writableDb();
+    Database& writableDb(Database& d);
+    Database& writableDb() { return writableDb(db()); }
     bool blockedByTransaction(Database& d, const TableDef* t, Access access) const;
     void waitForRelease(std::chrono::steady_clock::time_point since);
     void waitUnlocked(std::int64_t ms);
     void checkLock(const std::string& name);
+
+    // binding.cpp: names resolved before the statements run
+    void compile(const std::vector<StmtP>& stmts, Frame& frame);
+    std::vector<std::pair<std::string, SqlType>> bindProcedure(const Stmt& proc, Database& database);
+    void bindAtRunTime(const Stmt& s, Frame& frame);
+    void bindStatements(const std::vector<StmtP>& stmts, Binding& b);
+    void bindStatement(const Stmt& s, Binding& b, bool deep);
+    void bindInsert(const Stmt& s, Binding& b);
+    void bindQuery(const Select& q, Binding& b, const Scope* outer);
+    void bindExpr(const Expr* e, Binding& b, const NameContext& c);
+    void bindColumn(const Expr& e, const NameContext& c);
+    void bindVariable(const std::string& name, const Binding& b) const;
+    const TableDef* bindTable(const std::string& name, Binding& b);
+    std::size_t selectWidth(const Select& q, Binding& b);
 
     // statements.cpp
     void execSetVar(const Stmt& s, Frame& frame);
     void execDeclare(const Stmt& s, Frame& frame);
     void execUse(const std::string& name);
     void execSetOption(const Stmt& s);
-    void execCreateTable(const Stmt& s);
+    void execCreateTable(const Stmt& s, Frame& frame);
     void execDropTable(const Stmt& s);
     void execDropProc(const Stmt& s);
     void execPrint(const Stmt& s, Frame& frame);
@@ -93,14 +117,15 @@ private:
     void execWhile(const Stmt& s, Frame& frame);
     void execBlock(const Stmt& s, Frame& frame);
     void execTransaction(const std::string& verb, const std::string& name);
+    void dropTemporaryTables(const Frame& frame);
 
     // dml.cpp
     void execInsert(const Stmt& s, Frame& frame);
     std::vector<int> insertTargets(const Stmt& s, const TableDef& t);
     std::vector<std::vector<Value>> insertSources(const Stmt& s, Frame& frame);
-    std::int64_t lastIdentity(const TableDef& t);
-    std::vector<Value> insertRow(const Stmt& s, const TableDef& t, const std::vector<int>& targets,
-                                 const std::vector<Value>& src, std::int64_t& identity, Frame& frame);
+    std::int64_t lastIdentity(Database& d, const TableDef& t);
+    std::vector<Value> insertRow(const TableDef& t, const std::vector<int>& targets, const std::vector<Value>& src,
+                                 std::int64_t& identity, Frame& frame);
     Value defaultValue(const ColumnDef& c, Frame& frame);
     void execUpdate(const Stmt& s, Frame& frame);
     void execDelete(const Stmt& s, Frame& frame);
@@ -131,31 +156,36 @@ private:
     Value evalBetween(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg);
     Value evalSubquery(const Expr& e, Frame& frame, const Scope* scope);
     Value evalCase(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg);
+    Value asTypeOf(const Expr& e, Value v, Frame& frame, const Scope* scope);
     bool truth(const Value& v) const { return !v.isNull() && v.n != 0; }
+
+    // types.cpp: the type of an expression, from its parts, as the server
+    // works it out before it runs; none for an untyped NULL
+    std::optional<SqlType> typeOf(const Expr& e, Frame& frame, const Scope* scope);
+    std::optional<SqlType> computeType(const Expr& e, Frame& frame, const Scope* scope);
+    std::optional<SqlType> functionType(const Expr& e, Frame& frame, const Scope* scope);
+    std::optional<SqlType> columnType(const Expr& e, const Scope* scope) const;
+    std::optional<SqlType> subqueryType(const Select& q, Frame& frame, const Scope* scope);
 
     // functions.cpp
     Value evalFunc(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg);
     Value evalAggregate(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg);
     Value objectId(const Value& name, const Value& type);
-    Value isNullFunc(const Expr& e, const std::vector<Value>& args, Frame& frame, const Scope* scope);
-    std::optional<SqlType> declaredType(const Expr& e, Frame& frame, const Scope* scope);
 
     // procedures.cpp
     void execCreateProc(const Stmt& s);
-    void validateProc(const Stmt& proc);
-    void validateStatement(const Stmt& s, std::vector<const TableDef*>& chain, bool& unknown);
-    void validateExpr(const Expr* e, std::vector<const TableDef*>& chain, bool unknown,
-                      const std::vector<std::string>& aliases);
-    void validateQuery(const Select& q, std::vector<const TableDef*>& chain, bool unknown);
     std::shared_ptr<Stmt> compiledProc(const ProcDef& p);
     struct NestingLevel;
     NestingLevel enterNestingLevel();
     void execProc(const Stmt& s, Frame& frame);
     void bindArguments(const Stmt& call, const Stmt& proc, const ProcDef& def, Frame& frame, Frame& inner);
+    void returnOutputs(const Stmt& call, const std::vector<ProcParam>& params, const Frame& inner, Frame& frame);
     void execExecSql(const Stmt& s, Frame& frame);
-    void execDynamic(const std::string& text, const NamedValues& params, const std::vector<Parameter>& declared,
-                     Frame& frame);
-    void endProcedure(Frame& caller, bool failed);
+    struct Dynamic;
+    bool execDynamic(const Dynamic& call, Frame& inner);
+    void execRemoteExecuteSql(const Value& statement, const Value& definitions, NamedValues values,
+                              const std::vector<bool>& output);
+    void endProcedure(Frame& caller, int status, bool failed);
 
     Catalog& m_catalog;
     SessionSettings& m_session;
@@ -166,9 +196,11 @@ private:
     bool m_failed = false;
     std::optional<SqlError> m_firstError;
     std::int64_t m_rowcount = 0;
-    int m_lastError = 0;
-    int m_depth = 0; // nesting level: procedures and dynamic SQL
-    std::vector<std::string> m_knownVariables; // while a procedure is checked
+    int m_lastError = 0; // @@ERROR: the last statement's error, 0 when it succeeded
+    int m_depth = 0;     // nesting level: procedures and dynamic SQL
+    // The types of the CASE, COALESCE and ISNULL expressions met while the
+    // statement runs (the same for all its rows), by node.
+    std::unordered_map<const Expr*, std::optional<SqlType>> m_types;
 };
 
 } // namespace fondrest::tsql

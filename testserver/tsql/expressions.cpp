@@ -218,7 +218,8 @@ Value Executor::evalSubquery(const Expr& e, Frame& frame, const Scope* scope)
 }
 
 // CASE [operand] WHEN .. THEN .. ... [ELSE ..] END; args: the operand (or
-// none), the WHEN and THEN pairs, the ELSE.
+// none), the WHEN and THEN pairs, the ELSE. The value is converted to the
+// type of the whole (245 when a text is no number of it).
 Value Executor::evalCase(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg)
 {
     const bool simple = e.args[0] != nullptr;
@@ -228,9 +229,9 @@ Value Executor::evalCase(const Expr& e, Frame& frame, const Scope* scope, AggRow
         const Value w = eval(*e.args[i], frame, scope, agg);
         const bool hit = simple ? (!operand.isNull() && !w.isNull() && compare(operand, w) == 0) : truth(w);
         if (hit)
-            return eval(*e.args[i + 1], frame, scope, agg);
+            return asTypeOf(e, eval(*e.args[i + 1], frame, scope, agg), frame, scope);
     }
-    return e.hasElse ? eval(*e.args.back(), frame, scope, agg) : Value::null();
+    return asTypeOf(e, e.hasElse ? eval(*e.args.back(), frame, scope, agg) : Value::null(), frame, scope);
 }
 
 } // namespace fondrest::tsql

@@ -18,14 +18,6 @@ std::string trimmedRight(std::string s)
     return s;
 }
 
-Value coalesce(const Args& a)
-{
-    for (const auto& v : a)
-        if (!v.isNull())
-            return v;
-    return Value::null();
-}
-
 Value len(const Args& a)
 {
     return Value::integer(static_cast<std::int64_t>(utf8Length(trimmedRight(toText(a[0])))));
@@ -42,10 +34,14 @@ Value ltrim(const Args& a)
     std::string s = toText(a[0]);
     const std::size_t b = s.find_first_not_of(' ');
     s.erase(0, b == std::string::npos ? s.size() : b);
-    return Value::str(s);
+    return Value::str(s, stringBase(a[0]) == SqlType::NVarChar || stringBase(a[0]) == SqlType::NChar ? SqlType::NVarChar : SqlType::VarChar);
 }
 
-Value rtrim(const Args& a) { return Value::str(trimmedRight(toText(a[0]))); }
+Value rtrim(const Args& a)
+{
+    const SqlType::Base b = stringBase(a[0]);
+    return Value::str(trimmedRight(toText(a[0])), b == SqlType::NVarChar || b == SqlType::NChar ? SqlType::NVarChar : SqlType::VarChar);
+}
 
 Value absolute(const Args& a) { return compare(a[0], Value::integer(0)) < 0 ? negate(a[0]) : a[0]; }
 
@@ -95,9 +91,21 @@ struct Builtin {
 constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 
 constexpr Builtin kBuiltins[] = {
-    {"coalesce", 0, kAny, false, coalesce}, {"len", 1, 1, true, len},       {"upper", 1, 1, true, upper},
-    {"lower", 1, 1, true, lower},           {"ltrim", 1, 1, true, ltrim},   {"rtrim", 1, 1, true, rtrim},
-    {"abs", 1, 1, true, absolute},          {"getdate", 0, 0, false, getDate}, {"nchar", 1, 1, true, nchar},
+    {"len", 1, 1, true, len},     {"upper", 1, 1, true, upper},      {"lower", 1, 1, true, lower},
+    {"ltrim", 1, 1, true, ltrim}, {"rtrim", 1, 1, true, rtrim},      {"abs", 1, 1, true, absolute},
+    {"getdate", 0, 0, false, getDate}, {"nchar", 1, 1, true, nchar},
+};
+
+// The functions evaluated by the executor itself, with their arguments.
+struct Special {
+    const char* name;
+    std::size_t minArgs;
+    std::size_t maxArgs;
+};
+
+constexpr Special kSpecials[] = {
+    {"object_id", 1, 2}, {"isnull", 2, 2}, {"coalesce", 2, kAny}, {"db_name", 0, 1}, {"count", 1, 1},
+    {"sum", 1, 1},       {"min", 1, 1},    {"max", 1, 1},         {"avg", 1, 1},
 };
 
 const Builtin* findBuiltin(std::string_view foldedName)
@@ -108,9 +116,9 @@ const Builtin* findBuiltin(std::string_view foldedName)
     return nullptr;
 }
 
-void needArgs(const Expr& e, const Args& a, std::size_t lo, std::size_t hi)
+void needArgs(const Expr& e, std::size_t given, std::size_t lo, std::size_t hi)
 {
-    if (a.size() < lo || a.size() > hi)
+    if (given < lo || given > hi)
         throw SqlError{174, 15, 1, "The " + e.name + " function requires " + std::to_string(lo) + " argument(s)."};
 }
 
@@ -151,6 +159,30 @@ Value widenedSum(const Value& v)
 
 } // namespace
 
+void checkCall(const Expr& e)
+{
+    const std::string n = foldCase(e.name);
+    if (const Builtin* b = findBuiltin(n))
+        return needArgs(e, e.args.size(), b->minArgs, b->maxArgs);
+    for (const auto& sp : kSpecials)
+        if (n == sp.name)
+            return needArgs(e, e.args.size(), sp.minArgs, sp.maxArgs);
+    throw SqlError{195, 15, 10, "'" + e.name + "' is not a recognized built-in function name."};
+}
+
+bool hasAggregate(const Expr* e)
+{
+    if (!e)
+        return false;
+    if (e->op == Expr::Op::CountStar)
+        return true;
+    if (e->op == Expr::Op::Func && isAggregateName(e->name))
+        return true;
+    if (e->op == Expr::Op::Subquery || e->op == Expr::Op::Exists)
+        return false;
+    return std::any_of(e->args.begin(), e->args.end(), [](const ExprP& a) { return hasAggregate(a.get()); });
+}
+
 bool isAggregateName(std::string_view n)
 {
     return equalsNoCase(n, "COUNT") || equalsNoCase(n, "SUM") || equalsNoCase(n, "MIN") || equalsNoCase(n, "MAX") ||
@@ -162,67 +194,34 @@ Value Executor::evalFunc(const Expr& e, Frame& frame, const Scope* scope, AggRow
     const std::string n = foldCase(e.name);
     if (isAggregateName(n))
         return evalAggregate(e, frame, scope, agg);
+    if (n == "isnull" || n == "coalesce") { // the first value that is not NULL, of the type of the whole
+        needArgs(e, e.args.size(), 2, n == "isnull" ? 2 : kAny);
+        Value v;
+        for (const auto& arg : e.args)
+            if (!(v = eval(*arg, frame, scope, agg)).isNull())
+                break;
+        return asTypeOf(e, v, frame, scope);
+    }
     Args a;
     for (const auto& arg : e.args)
         a.push_back(eval(*arg, frame, scope, agg));
     if (e.hasElse && n == "cast") {
-        needArgs(e, a, 1, 1);
+        needArgs(e, a.size(), 1, 1);
         return coerce(a[0], e.castType, Conversion::Assign);
     }
     if (n == "object_id") {
-        needArgs(e, a, 1, 2);
+        needArgs(e, a.size(), 1, 2);
         return objectId(a[0], a.size() > 1 ? a[1] : Value::null());
-    }
-    if (n == "isnull") {
-        needArgs(e, a, 2, 2);
-        return isNullFunc(e, a, frame, scope);
     }
     if (n == "db_name")
         return Value::str(db().name());
     if (const Builtin* b = findBuiltin(n)) {
-        needArgs(e, a, b->minArgs, b->maxArgs);
+        needArgs(e, a.size(), b->minArgs, b->maxArgs);
         if (b->nullIn && a[0].isNull())
             return a[0];
         return b->fn(a);
     }
     throw SqlError{195, 15, 10, "'" + e.name + "' is not a recognized built-in function name."};
-}
-
-// ISNULL(x, r): r converted to the type of x (a string cut to its length),
-// where x is typed: a column, a variable, a CAST or another ISNULL.
-Value Executor::isNullFunc(const Expr& e, const Args& a, Frame& frame, const Scope* scope)
-{
-    if (!a[0].isNull())
-        return a[0];
-    if (const auto type = declaredType(*e.args[0], frame, scope))
-        return coerce(a[1], *type, Conversion::Assign);
-    return a[1];
-}
-
-std::optional<SqlType> Executor::declaredType(const Expr& e, Frame& frame, const Scope* scope)
-{
-    switch (e.op) {
-    case Expr::Op::Variable:
-        if (const auto it = frame.vars.find(foldCase(e.name)); it != frame.vars.end())
-            return it->second.first;
-        return std::nullopt;
-    case Expr::Op::Column:
-        for (const Scope* s = scope; s; s = s->outer) {
-            if (!s->table || !s->row)
-                continue;
-            if (const int idx = s->table->findColumn(e.name); idx >= 0)
-                return s->table->columns[static_cast<std::size_t>(idx)].type;
-        }
-        return std::nullopt;
-    case Expr::Op::Func:
-        if (e.hasElse && equalsNoCase(e.name, "CAST"))
-            return e.castType;
-        if (equalsNoCase(e.name, "ISNULL") && !e.args.empty())
-            return declaredType(*e.args[0], frame, scope);
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
 }
 
 Value Executor::evalAggregate(const Expr& e, Frame& frame, const Scope* scope, AggRows* agg)
@@ -261,7 +260,7 @@ Value Executor::evalAggregate(const Expr& e, Frame& frame, const Scope* scope, A
 
 // OBJECT_ID(name [, 'P' | 'U']): procedures and tables of the schema dbo
 // (the one schema here), in the current database or in the one a
-// three-part name gives.
+// three-part name gives; the session's temporary tables as tempdb..#name.
 Value Executor::objectId(const Value& nameV, const Value& typeV)
 {
     if (nameV.isNull())
@@ -273,11 +272,14 @@ Value Executor::objectId(const Value& nameV, const Value& typeV)
         return Value::null();
     const std::string& name = parts[0];
     Database* target = &db();
-    if (parts.size() == 3) {
+    if (parts.size() == 3 && equalsNoCase(parts[2], "tempdb")) // the session's #tables
+        target = isTemporaryName(name) ? temporaryDb(false) : nullptr;
+    else if (parts.size() == 3)
         target = m_catalog.find(parts[2]);
-        if (!target)
-            return Value::null();
-    }
+    else if (isTemporaryName(name)) // named without tempdb: looked for in the current database
+        target = nullptr;
+    if (!target)
+        return Value::null();
     std::string type = typeV.isNull() ? std::string() : foldCase(toText(typeV));
     while (!type.empty() && type.back() == ' ')
         type.pop_back();
@@ -286,8 +288,8 @@ Value Executor::objectId(const Value& nameV, const Value& typeV)
             return Value::integer(p->id * 1000 + 7);
     }
     if (type.empty() || type == "u") {
-        if (const TableDef* t = target->table(name))
-            return Value::integer(t->id * 1000 + 3);
+        if (const TableDef* t = target->table(name)) // temporary tables have negative ids, as on the server
+            return Value::integer((t->id * 1000 + 3) * (target == temporaryDb(false) ? -1 : 1));
     }
     return Value::null();
 }

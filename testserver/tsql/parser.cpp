@@ -19,6 +19,7 @@ constexpr std::array kReserved = {
 // Taller expressions are refused; a long chain of operators (a + b + ...)
 // is as tall as it has operands.
 constexpr int kMaxExpressionHeight = 1000;
+constexpr int kCastLength = 30;
 
 class Parser {
 public:
@@ -35,6 +36,21 @@ public:
             out.push_back(statement(true));
             m_sawStatement = true;
         }
+        return out;
+    }
+
+    std::vector<ProcParam> parameters()
+    {
+        std::vector<ProcParam> out;
+        if (peek().type == Token::End)
+            return out;
+        do {
+            if (peek().type != Token::Variable)
+                fail();
+            out.push_back(parameter());
+        } while (acceptOp(","));
+        if (peek().type != Token::End)
+            fail();
         return out;
     }
 
@@ -145,7 +161,8 @@ private:
         return std::stoi(t);
     }
 
-    SqlType dataType()
+    // A string type without a length is 1 long, or 30 in CAST and CONVERT.
+    SqlType dataType(int defaultLength = 1)
     {
         const Token& t = peek();
         if (t.type != Token::Ident && t.type != Token::QuotedIdent)
@@ -156,7 +173,10 @@ private:
             name = identifier();
         }
         SqlType type;
-        if (!typeFromName(name, type)) {
+        const bool named = typeFromName(name, type);
+        if (named && type.length == 1)
+            type.length = defaultLength;
+        if (!named) {
             SqlError e{2715, 16, 6, "Column, parameter, or variable #1: Cannot find data type " + name + "."};
             e.abortsBatch = true;
             throw e;
@@ -449,7 +469,7 @@ private:
             fail();
         s.option = next().text;
         if (equalsNoCase(s.option, "TRANSACTION"))
-            return isolationLevel();
+            return isolationLevel(s);
         // SET ANSI_NULLS, QUOTED_IDENTIFIER ON: several options at once
         while (acceptOp(",")) {
             if (peek().type != Token::Ident)
@@ -475,19 +495,21 @@ private:
     }
 
     // SET TRANSACTION ISOLATION LEVEL, TRANSACTION already read: one of the
-    // five levels, checked as the server checks it. Isolation levels have no
-    // effect here, so the statement changes nothing.
-    void isolationLevel()
+    // five levels, checked as the server checks it, kept as the value.
+    void isolationLevel(Stmt& s)
     {
         expect("ISOLATION");
         expect("LEVEL");
         if (accept("READ")) {
-            if (!accept("UNCOMMITTED"))
-                expect("COMMITTED");
+            s.optionValue = accept("UNCOMMITTED") ? "read uncommitted" : (expect("COMMITTED"), "read committed");
         } else if (accept("REPEATABLE")) {
             expect("READ");
-        } else if (!accept("SNAPSHOT")) {
+            s.optionValue = "repeatable read";
+        } else if (accept("SNAPSHOT")) {
+            s.optionValue = "snapshot";
+        } else {
             expect("SERIALIZABLE");
+            s.optionValue = "serializable";
         }
     }
 
@@ -507,48 +529,45 @@ private:
     void exec(Stmt& s)
     {
         next();
-        if (peek().type == Token::Variable && peek(1).isOp("=")) { // EXEC @rc = proc
+        if (peek().type == Token::Variable && peek(1).isOp("=")) { // EXEC @status = proc
+            s.statusVar = next().text;
             next();
-            next();
-        }
-        if (peek().isOp("(")) { // EXEC ('text')
+        } else if (peek().isOp("(")) { // EXEC ('text')
             next();
             s.kind = Stmt::Kind::ExecSql;
             s.expr = expr();
             expectOp(")");
             return;
         }
-        const std::string name = objectName();
-        s.name = name;
-        if (equalsNoCase(name, "sp_executesql")) {
+        s.name = objectName();
+        if (equalsNoCase(s.name, "sp_executesql")) {
             s.kind = Stmt::Kind::ExecSql;
             s.expr = expr();
             // parameter definitions and values
-            while (acceptOp(",")) {
-                std::string pname;
-                if (peek().type == Token::Variable && peek(1).isOp("=")) {
-                    pname = next().text;
-                    next();
-                }
-                s.args.emplace_back(std::move(pname), expr());
-            }
+            while (acceptOp(","))
+                s.args.push_back(argument());
             return;
         }
         s.kind = Stmt::Kind::ExecProc;
         if (!startsArgument())
             return;
-        do {
-            std::string pname;
-            if (peek().type == Token::Variable && peek(1).isOp("=")) {
-                pname = next().text;
-                next();
-            }
-            if (accept("DEFAULT"))
-                s.args.emplace_back(std::move(pname), nullptr);
-            else
-                s.args.emplace_back(std::move(pname), expr());
-            accept("OUTPUT");
-        } while (acceptOp(","));
+        do
+            s.args.push_back(argument());
+        while (acceptOp(","));
+    }
+
+    // [@name =] value | DEFAULT [OUTPUT | OUT]
+    ExecArg argument()
+    {
+        ExecArg a;
+        if (peek().type == Token::Variable && peek(1).isOp("=")) {
+            a.name = next().text;
+            next();
+        }
+        if (!accept("DEFAULT"))
+            a.value = expr();
+        a.output = accept("OUTPUT") || accept("OUT");
+        return a;
     }
 
     bool startsArgument() const
@@ -658,14 +677,7 @@ private:
         s.name = objectName();
         const bool paren = acceptOp("(");
         while (peek().type == Token::Variable) {
-            ProcParam p;
-            p.name = next().text;
-            accept("AS");
-            p.type = dataType();
-            if (acceptOp("="))
-                p.defaultValue = unary();
-            accept("OUTPUT") || accept("OUT");
-            s.params.push_back(std::move(p));
+            s.params.push_back(parameter());
             if (!acceptOp(","))
                 break;
         }
@@ -683,6 +695,19 @@ private:
             s.body.push_back(statement(false));
         }
         s.procText = std::string(m_src.substr(start));
+    }
+
+    // @name [AS] type [= default] [OUTPUT | OUT]
+    ProcParam parameter()
+    {
+        ProcParam p;
+        p.name = next().text;
+        accept("AS");
+        p.type = dataType();
+        if (acceptOp("="))
+            p.defaultValue = unary();
+        p.output = accept("OUTPUT") || accept("OUT");
+        return p;
     }
 
     std::shared_ptr<Select> select()
@@ -1073,7 +1098,7 @@ private:
         e->name = "CAST";
         e->args.push_back(expr());
         expect("AS");
-        e->castType = dataType();
+        e->castType = dataType(kCastLength);
         e->hasElse = true; // marks a CAST
         expectOp(")");
         return sealed(std::move(e));
@@ -1086,7 +1111,7 @@ private:
         next();
         auto e = make(Expr::Op::Func);
         e->name = "CAST";
-        e->castType = dataType();
+        e->castType = dataType(kCastLength);
         expectOp(",");
         e->args.push_back(expr());
         if (acceptOp(","))
@@ -1184,6 +1209,12 @@ std::vector<StmtP> parseBatch(std::string_view source, bool quotedIdentifier)
 {
     Parser p(source, quotedIdentifier);
     return p.batch();
+}
+
+std::vector<ProcParam> parseParameters(std::string_view source)
+{
+    Parser p(source, true);
+    return p.parameters();
 }
 
 ExprP parseExpression(std::string_view source, bool quotedIdentifier)

@@ -11,6 +11,8 @@
 namespace fondrest::tsql {
 
 std::vector<StmtP> parseBatch(std::string_view source, bool quotedIdentifier);
+// The parameter definitions of sp_executesql: "@a int, @b varchar(10) OUTPUT".
+std::vector<ProcParam> parseParameters(std::string_view source);
 ExprP parseExpression(std::string_view source, bool quotedIdentifier);
 
 } // namespace fondrest::tsql

@@ -1,8 +1,11 @@
 // Stored procedures (CREATE with deferred name resolution, EXEC with
-// arguments by position or by name) and dynamic SQL (sp_executesql, EXEC ('...')).
+// arguments by position or by name, OUTPUT parameters and the return
+// status) and dynamic SQL (sp_executesql, EXEC ('...')).
 #include "tsql/executor_parts.h"
 
 #include "tsql/parser.h"
+
+#include "codepage.h"
 
 #include <algorithm>
 
@@ -12,167 +15,123 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 constexpr std::size_t kMaxCachedProcedures = 256;
+// The status of a procedure that an error ended.
+constexpr int kFailedStatus = -6;
+// How much of a parameterized query error 8178 shows.
+constexpr std::size_t kQueryShown = 64;
 
-void collectDeclared(const Stmt& s, std::vector<std::string>& names)
+SqlError notOutput(const std::string& parameter)
 {
-    if (s.kind == Stmt::Kind::Declare)
-        for (const auto& a : s.assigns)
-            names.push_back(foldCase(a.first));
-    for (const auto& b : s.body)
-        collectDeclared(*b, names);
+    return {8162, 16, 2,
+            "The formal parameter \"" + parameter +
+                "\" was not declared as an OUTPUT parameter, but the actual parameter passed in requested output."};
 }
+
+// sp_executesql takes its statement and definitions as Unicode text only.
+void needUnicode(const Value& v, const char* parameter, int state)
+{
+    if (!v.isNull() && !(v.kind == Kind::Str && v.type.isUnicode()))
+        throw SqlError{214, 16, state,
+                       std::string("Procedure expects parameter '") + parameter + "' of type 'ntext/nchar/nvarchar'."};
+}
+
+std::vector<ProcParam> definitionsOf(const Value& v)
+{
+    if (v.isNull())
+        return {};
+    try {
+        return parseParameters(toText(v));
+    } catch (SqlError& e) { // the call fails, not the batch around it
+        e.abortsBatch = false;
+        throw;
+    }
+}
+
+// The SET options a procedure or dynamic SQL changes end with it, however
+// it ends.
+struct SettingsScope {
+    SessionSettings& session;
+    const bool ansiNulls = session.ansiNulls;
+    const bool quotedIdentifier = session.quotedIdentifier;
+    const bool noCount = session.noCount;
+    const bool xactAbort = session.xactAbort;
+    ~SettingsScope()
+    {
+        session.ansiNulls = ansiNulls;
+        session.quotedIdentifier = quotedIdentifier;
+        session.noCount = noCount;
+        session.xactAbort = xactAbort;
+    }
+};
 
 } // namespace
 
-std::vector<Parameter> declaredParameters(const std::string& definitions)
-{
-    std::vector<Parameter> declared;
-    for (const auto& st : parseBatch("DECLARE " + definitions, true))
-        for (std::size_t i = 0; i < st->assigns.size(); ++i)
-            declared.push_back({st->assigns[i].first, st->declTypes[i]});
-    return declared;
-}
+// The arguments of sp_executesql, checked as the server checks them:
+// values by position take the declared names, every declared parameter
+// needs a value, and output is only for those declared OUTPUT.
+struct Executor::Dynamic {
+    std::string statement;
+    std::string definitions;
+    std::vector<ProcParam> declared;
+    NamedValues values;
+    std::vector<bool> output; // per value: passed for output
 
-void nameByPosition(NamedValues& values, const std::vector<Parameter>& declared)
+    const ProcParam* parameter(const std::string& name) const
+    {
+        const auto it = std::find_if(declared.begin(), declared.end(),
+                                     [&](const ProcParam& p) { return equalsNoCase(p.name, name); });
+        return it == declared.end() ? nullptr : &*it;
+    }
+
+    void check()
+    {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::string& name = values[i].first;
+            if (name.empty() && i >= declared.size())
+                throw SqlError{8144, 16, 2, "Procedure or function sp_executesql has too many arguments specified."};
+            if (name.empty())
+                name = declared[i].name;
+            const ProcParam* p = parameter(name);
+            if (!p)
+                throw SqlError{8145, 16, 2, name + " is not a parameter for procedure sp_executesql."};
+            if (output[i] && !p->output)
+                throw notOutput(p->name);
+        }
+        for (const auto& p : declared) {
+            const bool given = std::any_of(values.begin(), values.end(),
+                                           [&](const auto& v) { return equalsNoCase(v.first, p.name); });
+            if (!given) {
+                std::string query = "(" + definitions + ")" + statement;
+                const std::u16string units = fromUtf8(query);
+                if (units.size() > kQueryShown)
+                    query = toUtf8(units.substr(0, kQueryShown));
+                throw SqlError{8178, 16, 1,
+                               "The parameterized query '" + query + "' expects the parameter '" + p.name +
+                                   "', which was not supplied."};
+            }
+        }
+    }
+};
+
+void nameByPosition(NamedValues& values, const std::vector<ProcParam>& declared)
 {
     for (std::size_t i = 0; i < values.size() && i < declared.size(); ++i)
         if (values[i].first.empty())
             values[i].first = declared[i].name;
 }
 
+// Binding checked the body when the batch was compiled.
 void Executor::execCreateProc(const Stmt& s)
 {
     writableDb();
     if (db().objectExists(s.name))
         throw SqlError{2714, 16, 3, "There is already an object named '" + s.name + "' in the database."};
-    validateProc(s);
     ProcDef p;
     p.name = s.name;
     p.text = s.procText;
     p.quotedIdentifier = m_session.quotedIdentifier;
     p.ansiNulls = m_session.ansiNulls;
     db().createProcedure(std::move(p));
-}
-
-// Deferred name resolution: a table that does not exist yet is accepted;
-// columns named on an existing table must exist in it, and every variable
-// must be a parameter or declared in the procedure.
-void Executor::validateProc(const Stmt& proc)
-{
-    m_knownVariables.clear();
-    for (const auto& p : proc.params)
-        m_knownVariables.push_back(foldCase(p.name));
-    for (const auto& st : proc.body)
-        collectDeclared(*st, m_knownVariables);
-    for (const auto& st : proc.body) {
-        std::vector<const TableDef*> chain;
-        bool unknown = false;
-        validateStatement(*st, chain, unknown);
-    }
-}
-
-// chain: the tables of the statements and queries around; unknown: one of
-// them does not exist yet, so no column can be checked.
-void Executor::validateStatement(const Stmt& s, std::vector<const TableDef*>& chain, bool& unknown)
-{
-    using K = Stmt::Kind;
-    const std::vector<std::string> noAliases;
-    auto check = [&](const Expr* e) { validateExpr(e, chain, unknown, noAliases); };
-    switch (s.kind) {
-    case K::Select:
-        validateQuery(*s.select, chain, unknown);
-        break;
-    case K::Update:
-    case K::Delete: { // DELETE has no assignments
-        const TableDef* t = db().table(s.name);
-        const bool inner = unknown || !t;
-        chain.push_back(t);
-        for (const auto& [col, e] : s.assigns) {
-            if (t && t->findColumn(col) < 0)
-                throw invalidColumn(col);
-            validateExpr(e.get(), chain, inner, noAliases);
-        }
-        validateExpr(s.where.get(), chain, inner, noAliases);
-        chain.pop_back();
-        break;
-    }
-    case K::Insert: {
-        const TableDef* t = db().table(s.name);
-        for (const auto& col : s.columns)
-            if (t && t->findColumn(col) < 0)
-                throw invalidColumn(col);
-        for (const auto& row : s.rows)
-            for (const auto& e : row)
-                check(e.get());
-        break;
-    }
-    case K::If:
-    case K::While:
-    case K::Block:
-        check(s.expr.get());
-        for (const auto& b : s.body)
-            validateStatement(*b, chain, unknown);
-        break;
-    case K::Print:
-    case K::Return:
-    case K::ExecSql:
-    case K::SetVar:
-    case K::Declare:
-    case K::ExecProc:
-        check(s.expr.get());
-        for (const auto& a : s.assigns)
-            check(a.second.get());
-        for (const auto& a : s.args)
-            check(a.second.get());
-        break;
-    default:
-        break;
-    }
-}
-
-void Executor::validateExpr(const Expr* e, std::vector<const TableDef*>& chain, bool unknown,
-                            const std::vector<std::string>& aliases)
-{
-    if (!e)
-        return;
-    if (e->op == Expr::Op::Variable) {
-        if (std::find(m_knownVariables.begin(), m_knownVariables.end(), foldCase(e->name)) == m_knownVariables.end())
-            throw undeclaredVariable(e->name);
-        return;
-    }
-    if (e->op == Expr::Op::Column) {
-        if (unknown)
-            return;
-        for (const auto* t : chain)
-            if (t && t->findColumn(e->name) >= 0)
-                return;
-        for (const auto& a : aliases)
-            if (equalsNoCase(a, e->name))
-                return;
-        throw invalidColumn(e->name);
-    }
-    if (e->query)
-        validateQuery(*e->query, chain, unknown);
-    for (const auto& a : e->args)
-        validateExpr(a.get(), chain, unknown, aliases);
-}
-
-// ORDER BY may also name the aliases of the select list.
-void Executor::validateQuery(const Select& q, std::vector<const TableDef*>& chain, bool unknown)
-{
-    const TableDef* t = q.hasFrom ? db().table(q.from.name) : nullptr;
-    chain.push_back(t);
-    const bool inner = unknown || (q.hasFrom && !t);
-    std::vector<std::string> itemAliases;
-    for (const auto& item : q.items) {
-        validateExpr(item.expr.get(), chain, inner, {});
-        if (!item.alias.empty())
-            itemAliases.push_back(item.alias);
-    }
-    validateExpr(q.where.get(), chain, inner, {});
-    for (const auto& o : q.orderBy)
-        validateExpr(o.expr.get(), chain, inner, itemAliases);
-    chain.pop_back();
 }
 
 std::shared_ptr<Stmt> Executor::compiledProc(const ProcDef& p)
@@ -210,6 +169,10 @@ Executor::NestingLevel Executor::enterNestingLevel()
     return NestingLevel{m_depth};
 }
 
+// EXEC [@status =] proc args: the body is bound anew against the tables as
+// they are (an error there ends the call), runs in a frame of its own, and
+// gives back its OUTPUT parameters and its status (RETURN n; 0, or -6 when
+// an error ended it).
 void Executor::execProc(const Stmt& s, Frame& frame)
 {
     const ProcDef* def = db().procedure(s.name);
@@ -225,26 +188,28 @@ void Executor::execProc(const Stmt& s, Frame& frame)
     inner.procName = pd.name;
     bindArguments(s, *proc, pd, frame, inner);
 
-    // SET options changed inside a procedure end with it, however it ends.
-    struct Restore {
-        SessionSettings& session;
-        const bool ansiNulls;
-        const bool quotedIdentifier;
-        ~Restore()
-        {
-            session.ansiNulls = ansiNulls;
-            session.quotedIdentifier = quotedIdentifier;
-        }
-    } restore{m_session, m_session.ansiNulls, m_session.quotedIdentifier};
+    const SettingsScope settings{m_session};
+    struct DropTemporary {
+        Executor& ex;
+        const Frame& frame;
+        ~DropTemporary() { ex.dropTemporaryTables(frame); }
+    } dropTemporary{*this, inner};
     const int tranCount = m_session.transaction.count();
     bool aborted = false;
+    int status = 0;
     try {
+        for (const auto& [name, type] : bindProcedure(*proc, db()))
+            inner.vars.emplace(foldCase(name), std::make_pair(type, coerce(Value::null(), type)));
         runStatements(proc->body, inner);
+    } catch (const SqlError& e) { // the body does not bind to the tables as they are now
+        reportError(e, inner, e.line ? e.line : 1);
+        aborted = true;
     } catch (const ScopeAbort& a) {
         if (a.batch)
             throw;
         aborted = true;
-    } catch (const ReturnSignal&) {
+    } catch (const ReturnSignal& r) {
+        status = r.status;
     }
     if (const int now = m_session.transaction.count(); now != tranCount)
         reportError({266, 16, 2,
@@ -252,32 +217,44 @@ void Executor::execProc(const Stmt& s, Frame& frame)
                      "Previous count = " +
                          std::to_string(tranCount) + ", current count = " + std::to_string(now) + "."},
                     inner, 0);
-    endProcedure(frame, aborted);
+    if (aborted)
+        status = kFailedStatus;
+    else
+        returnOutputs(s, proc->params, inner, frame);
+    if (!s.statusVar.empty()) {
+        auto& [type, value] = frame.variable(s.statusVar);
+        value = coerce(Value::integer(status), type, Conversion::Assign);
+    }
+    endProcedure(frame, status, aborted);
 }
 
 // The parameters of the procedure, from the call's arguments (evaluated in
-// the caller's frame) or their defaults.
+// the caller's frame) or their defaults. An argument passed for OUTPUT
+// must meet a parameter declared OUTPUT (8162).
 void Executor::bindArguments(const Stmt& call, const Stmt& proc, const ProcDef& def, Frame& frame, Frame& inner)
 {
     const auto& params = proc.params;
     std::vector<bool> given(params.size(), false);
     std::size_t position = 0;
-    for (const auto& [name, e] : call.args) {
+    for (const auto& arg : call.args) {
         std::size_t idx = position;
-        if (!name.empty()) {
+        if (!arg.name.empty()) {
             idx = params.size();
             for (std::size_t k = 0; k < params.size(); ++k)
-                if (equalsNoCase(params[k].name, name))
+                if (equalsNoCase(params[k].name, arg.name))
                     idx = k;
             if (idx == params.size())
-                throw SqlError{8145, 16, 2, name + " is not a parameter for procedure " + def.name + "."};
+                throw SqlError{8145, 16, 2, arg.name + " is not a parameter for procedure " + def.name + "."};
         } else {
             ++position;
         }
         if (idx >= params.size())
             throw SqlError{8144, 16, 2, "Procedure or function " + def.name + " has too many arguments specified."};
         const ProcParam& p = params[idx];
-        const Value v = e ? eval(*e, frame, nullptr) : (p.defaultValue ? eval(*p.defaultValue, frame, nullptr) : Value::null());
+        if (arg.output && !p.output)
+            throw notOutput(p.name);
+        const Value v = arg.value ? eval(*arg.value, frame, nullptr)
+                                  : (p.defaultValue ? eval(*p.defaultValue, frame, nullptr) : Value::null());
         inner.vars[foldCase(p.name)] = {p.type, coerce(v, p.type, Conversion::Assign)};
         given[idx] = true;
     }
@@ -291,57 +268,88 @@ void Executor::bindArguments(const Stmt& call, const Stmt& proc, const ProcDef& 
     }
 }
 
-// RETURN_STATUS (-6 when the procedure failed) and its DONE.
-void Executor::endProcedure(Frame& caller, bool failed)
+// The values of the OUTPUT parameters into the variables passed for them.
+void Executor::returnOutputs(const Stmt& call, const std::vector<ProcParam>& params, const Frame& inner, Frame& frame)
 {
-    m_out.returnStatus(failed ? -6 : 0);
+    std::size_t position = 0;
+    for (const auto& arg : call.args) {
+        const std::size_t idx = arg.name.empty() ? position++
+                                                 : static_cast<std::size_t>(std::find_if(params.begin(), params.end(), [&](const ProcParam& p) {
+                                                       return equalsNoCase(p.name, arg.name);
+                                                   }) - params.begin());
+        if (!arg.output || idx >= params.size())
+            continue;
+        auto& [type, value] = frame.variable(arg.value->name);
+        value = coerce(inner.vars.at(foldCase(params[idx].name)).second, type, Conversion::Assign);
+    }
+}
+
+// RETURN_STATUS and the DONE of a procedure or dynamic SQL.
+void Executor::endProcedure(Frame& caller, int status, bool failed)
+{
+    m_out.returnStatus(status);
     m_out.done(caller.inProc ? tds::kDoneInProc : tds::kDoneProc,
                static_cast<std::uint16_t>(tds::kDoneMore | (failed ? tds::kDoneError : 0)), 0, 0);
 }
 
-// EXEC ('text') and EXEC sp_executesql N'stmt' [, N'@p int', @p = 1]: the
-// definitions are not checked; values bind by name or by position.
+// EXEC ('text'), and EXEC sp_executesql N'stmt' [, N'@p int [OUTPUT]', @p =
+// value [OUTPUT]]: values bind by name or by position.
 void Executor::execExecSql(const Stmt& s, Frame& frame)
 {
     const Value text = eval(*s.expr, frame, nullptr);
-    NamedValues params;
-    std::vector<Parameter> declared;
-    if (!s.args.empty()) {
-        const std::string defs = toText(eval(*s.args[0].second, frame, nullptr));
-        declared = declaredParameters(defs.empty() ? std::string("@__none int") : defs);
-        for (std::size_t i = 1; i < s.args.size(); ++i)
-            params.emplace_back(s.args[i].first, eval(*s.args[i].second, frame, nullptr));
-        nameByPosition(params, declared);
+    Dynamic call;
+    call.statement = toText(text);
+    if (!s.name.empty()) { // sp_executesql
+        needUnicode(text, "@statement", 2);
+        if (!s.args.empty()) {
+            const Value definitions = s.args[0].value ? eval(*s.args[0].value, frame, nullptr) : Value::null();
+            needUnicode(definitions, "@params", 3);
+            call.definitions = toText(definitions);
+            call.declared = definitionsOf(definitions);
+        }
+        for (std::size_t i = 1; i < s.args.size(); ++i) {
+            const ExecArg& a = s.args[i];
+            call.values.emplace_back(a.name, a.value ? eval(*a.value, frame, nullptr) : Value::null());
+            call.output.push_back(a.output);
+        }
+        call.check();
     }
-    execDynamic(toText(text), params, declared, frame);
+    Frame inner;
+    const bool failed = execDynamic(call, inner);
+    for (std::size_t i = 0; i < call.values.size() && !failed; ++i) {
+        if (!call.output[i])
+            continue;
+        auto& [type, value] = frame.variable(s.args[i + 1].value->name);
+        value = coerce(inner.vars.at(foldCase(call.values[i].first)).second, type, Conversion::Assign);
+    }
+    endProcedure(frame, failed ? kFailedStatus : 0, failed);
 }
 
-// Runs text as a batch of its own with the values as its variables, of the
-// types declared for them (else of the values' own).
-void Executor::execDynamic(const std::string& text, const NamedValues& params, const std::vector<Parameter>& declared,
-                           Frame& frame)
+// Runs the statement as a batch of its own in the frame inner, the
+// declared parameters its variables; true when it failed. Its temporary
+// tables and SET options end with it.
+bool Executor::execDynamic(const Dynamic& call, Frame& inner)
 {
     const NestingLevel level = enterNestingLevel();
-    Frame inner;
     inner.inProc = true;
     inner.ansiNulls = m_session.ansiNulls;
-    for (const auto& [name, v] : params) {
-        const auto it = std::find_if(declared.begin(), declared.end(),
-                                     [&](const Parameter& p) { return equalsNoCase(p.name, name); });
-        if (it != declared.end()) {
-            inner.vars[foldCase(name)] = {it->type, coerce(v, it->type, Conversion::Assign)};
-            continue;
-        }
-        SqlType t = v.type;
-        if (v.kind == Kind::Str)
-            t.length = -1;
-        inner.vars[foldCase(name)] = {t, v};
+    for (const auto& [name, v] : call.values) {
+        const ProcParam* p = call.parameter(name);
+        inner.vars[foldCase(name)] = {p->type, coerce(v, p->type, Conversion::Assign)};
     }
+    const SettingsScope settings{m_session};
+    struct DropTemporary {
+        Executor& ex;
+        const Frame& frame;
+        ~DropTemporary() { ex.dropTemporaryTables(frame); }
+    } dropTemporary{*this, inner};
     bool failed = false;
     try {
-        runStatements(parseBatch(text, m_session.quotedIdentifier), inner);
-    } catch (const SqlError& e) { // a syntax error: nothing ran
-        reportError(e, inner, 1);
+        const auto stmts = parseBatch(call.statement, m_session.quotedIdentifier);
+        compile(stmts, inner);
+        runStatements(stmts, inner);
+    } catch (const SqlError& e) { // it does not compile: nothing of it ran
+        reportError(e, inner, e.line ? e.line : 1);
         failed = true;
     } catch (const ScopeAbort& a) {
         if (a.batch)
@@ -349,7 +357,38 @@ void Executor::execDynamic(const std::string& text, const NamedValues& params, c
         failed = true;
     } catch (const ReturnSignal&) {
     }
-    endProcedure(frame, failed);
+    return failed;
+}
+
+// sp_executesql as a remote procedure call: its output parameters go back
+// to the client as RETURNVALUE tokens after the status, each with its
+// place among the call's parameters (the statement and the definitions
+// first).
+void Executor::execRemoteExecuteSql(const Value& statement, const Value& definitions, NamedValues values,
+                                    const std::vector<bool>& output)
+{
+    needUnicode(statement, "@statement", 2);
+    needUnicode(definitions, "@params", 3);
+    Dynamic call;
+    call.statement = toText(statement);
+    call.definitions = toText(definitions);
+    call.declared = definitionsOf(definitions);
+    call.values = std::move(values);
+    call.output = output;
+    call.output.resize(call.values.size());
+    call.check();
+    Frame inner;
+    const bool failed = execDynamic(call, inner);
+    m_out.returnStatus(failed ? kFailedStatus : 0);
+    for (std::size_t i = 0; i < call.values.size(); ++i) {
+        if (!call.output[i])
+            continue;
+        const ProcParam* p = call.parameter(call.values[i].first);
+        const tds::ResultColumn type = resultColumn(p->name, p->type);
+        m_out.returnValue(static_cast<std::uint16_t>(i + 2), p->name, type);
+        writeCell(m_out, type, inner.vars.at(foldCase(p->name)).second);
+    }
+    m_out.done(tds::kDoneProc, static_cast<std::uint16_t>(tds::kDoneMore | (failed ? tds::kDoneError : 0)), 0, 0);
 }
 
 } // namespace fondrest::tsql

@@ -18,19 +18,6 @@ struct Executor::Item {
 
 namespace {
 
-bool hasAggregate(const Expr* e)
-{
-    if (!e)
-        return false;
-    if (e->op == Expr::Op::CountStar)
-        return true;
-    if (e->op == Expr::Op::Func && isAggregateName(e->name))
-        return true;
-    if (e->op == Expr::Op::Subquery || e->op == Expr::Op::Exists)
-        return false;
-    return std::any_of(e->args.begin(), e->args.end(), [](const ExprP& a) { return hasAggregate(a.get()); });
-}
-
 // NULL sorts first.
 int compareForOrder(const Value& x, const Value& y)
 {
@@ -87,7 +74,7 @@ Result Executor::query(const Select& q, Frame& frame, const Scope* outer)
 {
     checkStack();
     const TableDef* t = q.hasFrom ? &openTable(q.from.name) : nullptr;
-    const auto stored = t ? db().scan(*t) : nullptr;
+    const auto stored = t ? dbOf(q.from.name).scan(*t) : nullptr;
     const std::string alias = q.from.alias.empty() ? (t ? t->name : std::string()) : q.from.alias;
     const std::vector<Item> items = selectItems(q, t, alias);
     const bool aggregate =
@@ -123,13 +110,13 @@ Result Executor::query(const Select& q, Frame& frame, const Scope* outer)
     if (q.distinct)
         removeDuplicates(res.rows);
     applyTop(q, res, frame, outer);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].column >= 0 && t) {
-            res.columns.push_back(columnFor(t->columns[static_cast<std::size_t>(items[i].column)]));
-            res.columns.back().name = items[i].name;
-        } else {
-            res.columns.push_back(inferColumn(items[i].name, res.rows, i));
-        }
+    // Each column has the type of its expression, whatever values it holds.
+    const Scope tables{t, alias, nullptr, outer};
+    for (const auto& item : items) {
+        const std::optional<SqlType> type = item.column >= 0 && t
+                                                ? t->columns[static_cast<std::size_t>(item.column)].type
+                                                : typeOf(*item.expr, frame, t ? &tables : outer);
+        res.columns.push_back(resultColumn(item.name, type));
     }
     return res;
 }

@@ -1,5 +1,7 @@
 #include "tsql/result.h"
 
+#include "codepage.h"
+
 #include <algorithm>
 
 namespace fondrest::tsql {
@@ -7,6 +9,21 @@ namespace fondrest::tsql {
 namespace {
 
 constexpr int kDateTimeChars = 30;
+
+int clampedLength(int length, std::size_t most)
+{
+    return length < 0 || static_cast<std::size_t>(length) > most ? static_cast<int>(most) : std::max(1, length);
+}
+
+// The length a text value takes in its column: UTF-16 units, or bytes of
+// Windows-1251.
+int textLength(const tds::ResultColumn& c, const Value& v)
+{
+    const std::string s = toText(v);
+    return static_cast<int>(c.type == tds::ResultColumn::VarChar ? toAnsi(fromUtf8(s)).size() : fromUtf8(s).size());
+}
+
+} // namespace
 
 void writeCell(tds::TokenWriter& out, const tds::ResultColumn& c, const Value& v)
 {
@@ -23,18 +40,20 @@ void writeCell(tds::TokenWriter& out, const tds::ResultColumn& c, const Value& v
         out.decimalCell(rescale(v, c.scale).n);
         break;
     case tds::ResultColumn::NVarChar:
-        out.textCell(toText(v));
+    case tds::ResultColumn::VarChar:
+        out.textCell(c, toText(v));
         break;
     }
 }
 
-} // namespace
-
-tds::ResultColumn columnFor(const ColumnDef& c)
+tds::ResultColumn resultColumn(const std::string& name, const std::optional<SqlType>& type)
 {
     tds::ResultColumn r;
-    r.name = c.name;
-    switch (c.type.base) {
+    r.name = name;
+    if (!type)
+        return r;
+    const SqlType& t = *type;
+    switch (t.base) {
     case SqlType::BigInt:
         r.type = tds::ResultColumn::BigInt;
         break;
@@ -47,58 +66,45 @@ tds::ResultColumn columnFor(const ColumnDef& c)
     case SqlType::Decimal:
     case SqlType::Money:
         r.type = tds::ResultColumn::Decimal;
-        r.precision = c.type.precision;
-        r.scale = c.type.scale;
+        r.precision = t.precision;
+        r.scale = t.scale;
         break;
-    default:
-        r.type = tds::ResultColumn::NVarChar;
-        r.maxChars = c.type.length < 0 || c.type.length > 4000 ? 4000 : std::max(1, c.type.length);
-        if (c.type.base == SqlType::DateTime)
-            r.maxChars = kDateTimeChars;
+    case SqlType::Char:
+    case SqlType::VarChar:
+        r.type = tds::ResultColumn::VarChar;
+        r.maxChars = clampedLength(t.length, tds::kMaxVarCharBytes);
         break;
-    }
-    return r;
-}
-
-tds::ResultColumn inferColumn(const std::string& name, const std::vector<std::vector<Value>>& rows, std::size_t i)
-{
-    tds::ResultColumn r;
-    r.name = name;
-    bool anyStr = false, anyDec = false, big = false;
-    int integral = 1, scale = 0;
-    for (const auto& row : rows) {
-        const Value& v = row[i];
-        if (v.kind == Kind::Str) {
-            anyStr = true;
-        } else if (v.kind == Kind::Dec) {
-            anyDec = true;
-            scale = std::max(scale, v.type.scale);
-            integral = std::max(integral, v.type.precision - v.type.scale);
-        } else if (v.kind == Kind::Int) {
-            big = big || v.type.base == SqlType::BigInt;
-            integral = std::max(integral, v.type.precision);
-        }
-    }
-    if (anyStr) {
+    case SqlType::NChar:
+    case SqlType::NVarChar:
         r.type = tds::ResultColumn::NVarChar;
-        r.maxChars = 4000;
-    } else if (anyDec) {
-        r.type = tds::ResultColumn::Decimal;
-        r.scale = std::min(scale, kMaxPrecision);
-        r.precision = std::min(integral + scale, kMaxPrecision);
-    } else {
-        r.type = big ? tds::ResultColumn::BigInt : tds::ResultColumn::Int;
+        r.maxChars = clampedLength(t.length, tds::kMaxTextChars);
+        break;
+    case SqlType::DateTime:
+        r.type = tds::ResultColumn::NVarChar;
+        r.maxChars = kDateTimeChars;
+        break;
     }
     return r;
 }
 
 void writeResult(tds::TokenWriter& out, const Result& result)
 {
-    out.colMetadata(result.columns);
+    // A column is never announced shorter than a value it holds.
+    std::vector<tds::ResultColumn> columns = result.columns;
+    for (auto& c : columns) {
+        if (c.type != tds::ResultColumn::NVarChar && c.type != tds::ResultColumn::VarChar)
+            continue;
+        const std::size_t i = static_cast<std::size_t>(&c - columns.data());
+        const int most = static_cast<int>(c.type == tds::ResultColumn::VarChar ? tds::kMaxVarCharBytes : tds::kMaxTextChars);
+        for (const auto& row : result.rows)
+            if (!row.at(i).isNull())
+                c.maxChars = std::min(most, std::max(c.maxChars, textLength(c, row[i])));
+    }
+    out.colMetadata(columns);
     for (const auto& row : result.rows) {
         out.beginRow();
-        for (std::size_t i = 0; i < result.columns.size(); ++i)
-            writeCell(out, result.columns[i], row.at(i));
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            writeCell(out, columns[i], row.at(i));
     }
 }
 

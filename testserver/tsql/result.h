@@ -6,6 +6,7 @@
 #include "tsql/ast.h"
 #include "tsql/value.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,16 @@ struct Result {
     std::vector<std::vector<Value>> rows;
 };
 
-// The column a table column is sent as.
-tds::ResultColumn columnFor(const ColumnDef& c);
-// The column a computed column is sent as, from the values it holds.
-tds::ResultColumn inferColumn(const std::string& name, const std::vector<std::vector<Value>>& rows, std::size_t i);
+// The column (or output parameter) a value of the type is sent as; none,
+// the type of a NULL that nothing types, is int. smallint, tinyint and bit
+// go as int, money as decimal(19,4), char and nchar as varchar and
+// nvarchar, dates (kept as text) as nvarchar(30).
+tds::ResultColumn resultColumn(const std::string& name, const std::optional<SqlType>& type);
 
-// COLMETADATA, then a ROW per row. Values are converted to their column's
-// type as each is written (245 or 8115 when one does not convert).
+// One value in the column's type (245 or 8115 when it does not convert).
+void writeCell(tds::TokenWriter& out, const tds::ResultColumn& c, const Value& v);
+
+// COLMETADATA, then a ROW per row.
 void writeResult(tds::TokenWriter& out, const Result& result);
 
 } // namespace fondrest::tsql

@@ -195,6 +195,14 @@ const TableDef* Database::table(std::string_view name) const
     return it == m_tables.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string> Database::tableNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [key, t] : m_tables)
+        names.push_back(t->name);
+    return names;
+}
+
 const ProcDef* Database::procedure(std::string_view name) const
 {
     const auto it = m_procs.find(foldCase(name));

@@ -56,6 +56,7 @@ public:
     const TableDef* table(std::string_view name) const;
     const ProcDef* procedure(std::string_view name) const;
     bool objectExists(std::string_view name) const { return table(name) || procedure(name); }
+    std::vector<std::string> tableNames() const;
 
     void createTable(TableDef def);
     void dropTable(std::string_view name);

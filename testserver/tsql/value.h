@@ -22,6 +22,7 @@ struct SqlError {
     std::string message;
     bool abortsBatch = false;
     bool abortsScope = false;
+    int line = 0; // the line of the batch it refers to; 0: that of the statement that raised it
 };
 
 SqlError syntaxError(std::string_view near);
