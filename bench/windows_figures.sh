@@ -65,14 +65,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X display.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -S "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start." >&2; exit 1; }
+# shellcheck source=bench/figures.sh
+. "$root/bench/figures.sh"
+start_xvfb
 
 export WINEPREFIX=$work/prefix
 while IFS='=' read -r variable value; do
@@ -81,11 +76,6 @@ done < <(bash scripts/wine-prefix.sh "$work")
 unset LC_ALL LANGUAGE
 echo "Wine prefix $WINEPREFIX ready ($(wine --version))"
 
-# Numbers with a decimal point, whatever the locale Wine runs in.
-median() { LC_ALL=C sort -g | LC_ALL=C awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
-# The time (ms) of the first event $2 of a window named exactly $3 in log $1.
-event_time() { awk -v kind="$2" -v name="$3" '$2 == kind && substr($0, index($0, $4)) == name {print $1; exit}' "$1"; }
 startup_sample() { # program, box name: prints "ms_to_first_paint cpu_ms"
   local log=$tmp/startup.log t c
   "$watch" --kill-on-paint "$2" -- wine "$1" >"$log" 2>/dev/null
@@ -129,11 +119,7 @@ echo "WINDOWS_STARTUP_RATIO=$(ratio "${ms[installer]}" "${ms[cc6]}") (CPU $(rati
      "against the same box with the same manifest; target <= 1.1)"
 echo
 echo "== 2. A whole run of Upgrade.exe under Wine against the test server"
-"$server" --port 0 --login sa: --database velmora --demo --transcript "$tmp/transcript.txt" >"$tmp/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do grep -q listening "$tmp/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$tmp/server.out")
-[ -n "$port" ] || { cat "$tmp/server.out"; echo "The test server did not start." >&2; exit 1; }
+start_test_server "$server" "$tmp"
 mkdir -p "$WINEPREFIX/drive_c/zorak"
 printf 'Server Name=127.0.0.1,%s\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword=\r\n' "$port" \
   >"$WINEPREFIX/drive_c/zorak/zorak.dll"
@@ -143,25 +129,6 @@ mkdir -p "$tmp/run"
 (cd "$tmp/run" && exec "$watch" -- wine "$installer" >"$events" 2>"$tmp/run.err") &
 run_pid=$!
 
-wait_event() { # kind, name, occurrence, timeout (s): prints the window id
-  local deadline=$((SECONDS + $4)) line
-  while [ $SECONDS -lt $deadline ]; do
-    line=$(awk -v kind="$1" -v name="$2" -v n="$3" \
-               '$2 == kind && substr($0, index($0, $4)) == name && ++seen == n {print $3; exit}' "$events")
-    if [ -n "$line" ]; then echo "$line"; return 0; fi
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "Timed out waiting for $1 of \"$2\" (#$3); events so far:" >&2
-  cat "$events" >&2
-  exit 1
-}
-# Yes is the first button and No the default, so Yes is one step back.
-answer_yes() {
-  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
-  xdotool key --clearmodifiers shift+Tab; sleep 0.2
-  xdotool key space
-}
 # Wine draws the window's frame itself: the client area begins 3 pixels in
 # and 22 down.
 click_client() { xdotool mousemove --window "$1" $(($2 + 3)) $(($3 + 22)) click 1; }
@@ -183,13 +150,7 @@ kill -0 "$run_pid" 2>/dev/null && { echo "Upgrade.exe did not end after Закр
 wait "$run_pid" || true
 run_pid=""
 
-yes_at=$(awk '$2 == "MAP" && substr($0, index($0, $4)) == "Внимание!" && ++n == 3 {third = 1}
-              third && $2 == "UNMAP" && substr($0, index($0, $4)) == "Внимание!" {print $1; exit}' "$events")
-notice_at=$(event_time "$events" PAINT Upgrade)
-run_s=$(LC_ALL=C awk -v a="$yes_at" -v b="$notice_at" 'BEGIN {printf "%.2f", (b - a) / 1000}')
-log_size=$(stat -c %s "$tmp/run/upgrade.log" 2>/dev/null || echo missing)
-batches=$(grep -c '^#\(batch\|rpc\) ' "$tmp/transcript.txt" || true)
-echo "Update log: $log_size bytes (0: no batch failed); batches the server received: $batches"
-[ "$log_size" = 0 ] || { echo "The run was not clean; its figures are not valid." >&2; exit 1; }
+read -r yes_at notice_at run_s <<<"$(run_times)"
+report_clean_run "$tmp/run/upgrade.log" "$tmp/transcript.txt"
 echo "Run: Yes at ${yes_at} ms, result notice drawn at ${notice_at} ms after start"
 echo "WINDOWS_RUN_SECONDS=${run_s} WINDOWS_RUN_RATIO=$(ratio "$run_s" 78) (against 78 s; target <= 1.03)"

@@ -111,7 +111,7 @@ void TForm1::registerClass(HINSTANCE instance)
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_UPGRADE));
     wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_UPGRADE), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = kClassName;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
@@ -215,13 +215,23 @@ void TForm1::runEventLoop()
 BOOL TForm1::OnCreate(HWND, LPCREATESTRUCTW)
 {
     createFonts();
+    return TRUE;
+}
+
+void TForm1::createControls()
+{
+    // Made once, when the window first appears or is first told to show
+    // something (the start-up questions' end empties Label3): nobody sees
+    // the controls before, and the questions come without waiting for them.
+    if (Button1)
+        return;
     // Creation order is the order of the Tab key: the footer first, then the
-    // body, the header and, once the window first appears, the developer
-    // panel (OnShowWindow).
+    // body, the header and the developer panel.
     createFooter();
     createBody();
     createHeader();
-    return TRUE;
+    createDeveloperPanel();
+    connectBufferViews();
 }
 
 void TForm1::createFonts()
@@ -339,9 +349,7 @@ void TForm1::createFooter()
 void TForm1::createDeveloperPanel()
 {
     // Beyond the right edge of the client area, and the window does not
-    // scroll: nobody sees it, but it stays enabled. Made when the window
-    // first appears, not before the start-up questions, which it would only
-    // delay; its views then show the buffers as they are.
+    // scroll: nobody sees it, but it stays enabled.
     const auto memo = [this](const layout::Control& control) {
         HWND hwnd = makeControl(WC_EDITW, control,
                                 ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL
@@ -543,10 +551,7 @@ void TForm1::OnShowWindow(HWND, BOOL shown, UINT)
 {
     if (!shown)
         return;
-    if (!LMDMemo001) {
-        createDeveloperPanel();
-        connectBufferViews();
-    }
+    createControls();
     requestMemoRefresh();
 }
 
@@ -587,17 +592,20 @@ HWND TForm1::ownerOfBoxes() const
 
 void TForm1::setProgress(int position, int maximum)
 {
+    createControls();
     SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, maximum);
     SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void TForm1::setActionText(const std::u16string& text)
 {
+    createControls();
     setLabelText(Label3, text);
 }
 
 void TForm1::setLabel6Colour(fondrest::Colour colour)
 {
+    createControls();
     m_label6Colour = static_cast<COLORREF>(colour);
     RECT r;
     GetWindowRect(Label6, &r);
@@ -607,12 +615,14 @@ void TForm1::setLabel6Colour(fondrest::Colour colour)
 
 void TForm1::setLineLabels(int start, int end)
 {
+    createControls();
     setLabelText(LN1lb, fondrest::win32::u16(std::to_wstring(start)));
     setLabelText(LN2lb, fondrest::win32::u16(std::to_wstring(end)));
 }
 
 void TForm1::showErrorCount(int count)
 {
+    createControls();
     setLabelText(LabelerrorCount, fondrest::win32::u16(std::to_wstring(count)));
     ShowWindow(Label13, SW_SHOW);
     ShowWindow(LabelerrorCount, SW_SHOW);
@@ -620,23 +630,26 @@ void TForm1::showErrorCount(int count)
 
 std::u16string TForm1::errorCountCaption() const
 {
-    return textOf(LabelerrorCount);
+    // Before the controls are made, the counter would show its start.
+    return LabelerrorCount ? textOf(LabelerrorCount) : std::u16string(layout::LabelerrorCount.text);
 }
 
 void TForm1::setLabel9Text(const std::u16string& text)
 {
+    createControls();
     setLabelText(Label9, text);
 }
 
 void TForm1::showPasswordField()
 {
+    createControls();
     ShowWindow(Label11, SW_SHOW);
     ShowWindow(Edit4, SW_SHOW);
 }
 
 std::optional<fondrest::SecretU16> TForm1::typedPassword() const
 {
-    if (!IsWindowVisible(Edit4) || !SendMessageW(Edit4, EM_GETMODIFY, 0, 0))
+    if (!Edit4 || !IsWindowVisible(Edit4) || !SendMessageW(Edit4, EM_GETMODIFY, 0, 0))
         return std::nullopt;
     const int length = GetWindowTextLengthW(Edit4);
     std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
@@ -646,12 +659,14 @@ std::optional<fondrest::SecretU16> TForm1::typedPassword() const
 
 void TForm1::disableRunButtons()
 {
+    createControls();
     EnableWindow(Button1, FALSE);
     EnableWindow(Button4, FALSE);
 }
 
 void TForm1::offerClose()
 {
+    createControls();
     SetWindowTextW(Button4, L"Закрыть");
     EnableWindow(Button4, TRUE);
 }

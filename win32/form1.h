@@ -20,7 +20,8 @@
 //
 // The window registers one class; its window procedure only dispatches to
 // small handlers (OnCreate, OnCommand, OnTimer, OnClose, OnPaint...). The
-// controls are children of the window, created once from the layout table;
+// controls are children of the window, created once from the layout table
+// before the window first appears (after the start-up questions);
 // the panels, their bevels and the two pictures are painted by the window
 // beneath them, so that the labels can be transparent over the side picture.
 // It shows what the installer tells it to (WindowWidgets) and passes its
@@ -87,7 +88,7 @@ public:
     HWND Button1 = nullptr;
     HWND Button4 = nullptr;
     HWND Edit4 = nullptr;
-    // Developer panel, made when the window first appears.
+    // Developer panel.
     HWND LMDMemo001 = nullptr;
     HWND LMDMemo002 = nullptr;
     HWND LMDMemo003 = nullptr;
@@ -123,6 +124,7 @@ private:
     void OnRefreshMemos();
 
     void createFonts();
+    void createControls();
     void createHeader();
     void createBody();
     void createFooter();

@@ -155,6 +155,7 @@ TEST_F(Win32WindowTest, ControlsStandWhereTheLayoutPutsThemWithTheirTexts)
 
 TEST_F(Win32WindowTest, FontsAndTheFieldsHiddenAtStart)
 {
+    shown();
     struct Row {
         const char* name;
         HWND control;
@@ -188,7 +189,7 @@ TEST_F(Win32WindowTest, FontsAndTheFieldsHiddenAtStart)
     }
 
     for (HWND hidden : {form->Label13, form->LabelerrorCount, form->Label11, form->Edit4})
-        EXPECT_FALSE(GetWindowLongW(hidden, GWL_STYLE) & WS_VISIBLE);
+        EXPECT_FALSE(IsWindowVisible(hidden));
     EXPECT_TRUE(GetWindowLongW(form->Edit4, GWL_STYLE) & ES_PASSWORD);
     EXPECT_EQ(SendMessageW(form->Edit4, EM_GETPASSWORDCHAR, 0, 0), L'*');
     PBRANGE range{};
@@ -285,12 +286,29 @@ TEST_F(Win32WindowTest, TypedPasswordIsWhatTheUserTypedWhileTheFieldWasShown)
     EXPECT_EQ(typed->str(), u"Пароль-1");
 }
 
-TEST_F(Win32WindowTest, DeveloperPanelIsMadeWhenTheWindowAppearsAndShowsTheBuffers)
+// The controls are made once, before the window first appears: when it is
+// shown, or when the installer first tells it to show something (the end of
+// the start-up questions empties Label3 while the window is still hidden).
+TEST_F(Win32WindowTest, ControlsAreMadeOnceBeforeTheWindowFirstAppears)
+{
+    EXPECT_EQ(form->Button1, nullptr) << "not before the start-up questions";
+    EXPECT_EQ(form->errorCountCaption(), u"0") << "the counter's start";
+    form->setActionText(u"");
+    ASSERT_NE(form->Button1, nullptr);
+    EXPECT_FALSE(IsWindowVisible(form->handle()));
+    const HWND made = form->Button1;
+    shown();
+    EXPECT_EQ(form->Button1, made) << "made once";
+    EXPECT_EQ(textOf(form->Label3), u"");
+}
+
+TEST_F(Win32WindowTest, DeveloperPanelShowsTheBuffersOnceTheWindowAppears)
 {
     ScriptEngine& engine = form->engine();
     ASSERT_GT(engine.LMDMemo001.count(), 4000) << "the payload is in the buffers";
+    form->setActionText(u"");
     form->loop().processMessages();
-    EXPECT_EQ(form->LMDMemo001, nullptr) << "nothing of it is made before the window appears";
+    EXPECT_EQ(GetWindowTextLengthW(form->LMDMemo001), 0) << "not laid out while the window is hidden";
     shown();
     EXPECT_EQ(textOf(form->LMDMemo001), engine.LMDMemo001.text());
     EXPECT_EQ(textOf(form->LMDMemo002), engine.LMDMemo002.text());

@@ -293,25 +293,25 @@ protected:
     // Upgrade.exe, started in the test's folder, where its log goes.
     void start() { upgrade = std::make_unique<Process>(std::vector<std::string>{"wine", env().upgradeExe}, dir, dir / "upgrade.out"); }
 
-    std::string driver(const std::vector<std::string>& args, int* status = nullptr)
+    // Runs the window driver; its output, or nothing when it failed (the
+    // window or the box was not there in time).
+    std::optional<std::string> driver(const std::vector<std::string>& args)
     {
         std::vector<std::string> argv{"wine", env().driverExe};
         argv.insert(argv.end(), args.begin(), args.end());
         const fs::path out = dir / "driver.out";
-        const int code = runToEnd(argv, out);
-        if (status)
-            *status = code;
+        if (runToEnd(argv, out) != 0)
+            return std::nullopt;
         return readAll(out);
     }
 
     std::optional<MessageBox> waitBox(const std::string& caption, int seconds = 30)
     {
-        int status = -1;
-        const std::string out = driver({"box", caption, std::to_string(seconds)}, &status);
-        if (status != 0)
+        const std::optional<std::string> out = driver({"box", caption, std::to_string(seconds)});
+        if (!out)
             return std::nullopt;
         MessageBox box;
-        for (const auto& [key, value] : fields(out)) {
+        for (const auto& [key, value] : fields(*out)) {
             if (key == "caption")
                 box.caption = unescaped(value);
             else if (key == "text")
@@ -328,9 +328,7 @@ protected:
 
     void answer(const std::string& caption, const std::string& button)
     {
-        int status = -1;
-        driver({"answer", caption, button}, &status);
-        ASSERT_EQ(status, 0) << "could not press " << button << " in " << caption;
+        ASSERT_TRUE(driver({"answer", caption, button})) << "could not press " << button << " in " << caption;
     }
 
     // A question box as the system shows it, answered.
@@ -348,12 +346,11 @@ protected:
 
     std::optional<WindowView> readWindow(int seconds = 15)
     {
-        int status = -1;
-        const std::string out = driver({"window", kWindowCaption, std::to_string(seconds)}, &status);
-        if (status != 0)
+        const std::optional<std::string> out = driver({"window", kWindowCaption, std::to_string(seconds)});
+        if (!out)
             return std::nullopt;
         WindowView view;
-        for (const auto& [key, value] : fields(out)) {
+        for (const auto& [key, value] : fields(*out)) {
             if (key == "frame") {
                 view.frame = rectFrom(value);
             } else if (key == "client") {
@@ -374,9 +371,7 @@ protected:
 
     void press(const std::string& button)
     {
-        int status = -1;
-        driver({"press", kWindowCaption, button}, &status);
-        ASSERT_EQ(status, 0) << "could not press " << button;
+        ASSERT_TRUE(driver({"press", kWindowCaption, button})) << "could not press " << button;
     }
 
     // The window's place on the screen as a person sees it, boxes over it
@@ -618,9 +613,7 @@ TEST_F(UpgradeExeTest, ClosingTheWindowMidRunEndsAtOnceAndReportsNothing)
     prepare({"--refuse-batches-containing", "DROP PROCEDURE dbo.aDimGbDP"});
     startRun();
     waitReceived(6);
-    int status = -1;
-    driver({"close", kWindowCaption}, &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(driver({"close", kWindowCaption})) << "could not close the window";
     expectEnds();
     const std::size_t sent = received().size();
     std::this_thread::sleep_for(3s);
@@ -647,9 +640,7 @@ TEST_F(UpgradeExeTest, ClosingTheWindowWhileTheServerIsStoppedEndsTheProgram)
         std::this_thread::sleep_for(500ms);
     EXPECT_GE(red, 10) << "\"Ход выполнения установки:\" turned red";
     screenshot(*view, "windows-server-stopped.png");
-    int status = -1;
-    driver({"close", kWindowCaption}, &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(driver({"close", kWindowCaption})) << "could not close the window";
     expectEnds();
     EXPECT_EQ(readAll(dir / "upgrade.log"), kFirstEntry);
     server->resume();
