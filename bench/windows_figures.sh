@@ -15,7 +15,7 @@
 #    built twice (bench/minimal_win32_box.cpp): with Upgrade.exe's manifest
 #    and the common controls of version 6 it asks for, so that the box is
 #    the same ("cc6"), and bare. Under Wine the common controls of version 6
-#    alone cost a program some 50 ms of CPU before its first box. All are
+#    alone cost a program some 20 ms before its first box. All are
 #    started the same way, through Wine, by bench/window_watch, which takes
 #    the time just before it starts the program and sees the box's first
 #    drawing through the display's DAMAGE extension; the program is then
