@@ -7,6 +7,7 @@
 // not come; that is the only bound on time here. How long a run takes is a
 // figure for bench/process_figures.sh, not a test.
 #include "designed_batches.h"
+#include "settings_file_guard.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -70,38 +70,6 @@ public:
 private:
     std::string m_display;
     pid_t m_pid = -1;
-};
-
-// Puts the settings file in place for one test and restores what was there.
-class SettingsFileGuard {
-public:
-    explicit SettingsFileGuard(const std::string& bytes)
-        : m_path("/c/zorak/zorak.dll")
-    {
-        m_createdDir = !fs::exists(m_path.parent_path());
-        fs::create_directories(m_path.parent_path());
-        if (fs::exists(m_path))
-            m_old = readAll(m_path);
-        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    ~SettingsFileGuard()
-    {
-        if (m_old) {
-            std::ofstream(m_path, std::ios::binary | std::ios::trunc) << *m_old;
-        } else {
-            fs::remove(m_path);
-            if (m_createdDir) {
-                std::error_code ec;
-                fs::remove(m_path.parent_path(), ec);
-                fs::remove(m_path.parent_path().parent_path(), ec);
-            }
-        }
-    }
-
-private:
-    fs::path m_path;
-    std::optional<std::string> m_old;
-    bool m_createdDir = false;
 };
 
 class RealWindowTest : public ::testing::Test {
