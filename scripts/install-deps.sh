@@ -19,7 +19,9 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev unixodbc-dev tdsodbc
           # The widget-free core cross-built for Windows and tested under Wine.
           mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64
           # What the installer writes over a whole run (the end-to-end tests).
-          strace)
+          strace
+          # The command-line client the README's commands for the database use.
+          freetds-bin)
 # The conformance tests run a TDS client for Node.js (tedious, installed by
 # npm into the build tree). A machine that has Node.js and npm from
 # elsewhere keeps them; Debian's come only where they are missing.
