@@ -166,7 +166,10 @@ if [ "$mode" = stop-once-logged ]; then
     kill -0 "$pid" 2>/dev/null || fail "installer ended during the run"
     sleep 0.2
   done
-  kill -TERM "$pid" 2>/dev/null
+  # The installer may run under another program (a tracer, say): its
+  # children go first, then itself.
+  descendants() { local child; for child in $(pgrep -P "$1"); do descendants "$child"; echo "$child"; done; }
+  kill -TERM $(descendants "$pid") "$pid" 2>/dev/null
   wait_exit 150 "installer still running after SIGTERM"
   log "installer stopped"
   exit 0
