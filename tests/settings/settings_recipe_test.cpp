@@ -130,18 +130,42 @@ TEST_F(SettingsRecipe, ReplacesAnOpenFileWithAPrivateOne)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->password, "new");
 
-    // Another account cannot open it: the installer it runs sees no file.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        ::_exit(SettingsFile::open(kSettings) ? 1 : 0);
+    // Another account cannot open it: the installer it runs sees no file. Nor
+    // can it open a file everyone may read in a folder it may not pass
+    // through; the same file in an open folder it can.
+    const fs::perms everyoneReads = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+        | fs::perms::others_read;
+    const fs::perms openFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+        | fs::perms::others_read | fs::perms::others_exec;
+    struct Row {
+        const char* name;
+        fs::perms file, folder;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"the recipe's file", fs::perms::owner_read | fs::perms::owner_write, openFolder, false},
+        {"a file everyone reads", everyoneReads, openFolder, true},
+        {"in a folder closed to others", everyoneReads, fs::perms::owner_all, false},
+    };
+    const fs::perms folderBefore = fs::status(kSettings.parent_path()).permissions();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::permissions(kSettings, row.file);
+        fs::permissions(kSettings.parent_path(), row.folder);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ::_exit(SettingsFile::open(kSettings) ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "could not become another account";
+        EXPECT_EQ(WEXITSTATUS(status) == 1, row.opens);
     }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another account opened the file; 2: could not become another account";
+    fs::permissions(kSettings.parent_path(), folderBefore);
 }
 
 // A character that Windows-1251 does not have: iconv stops, and the recipe
