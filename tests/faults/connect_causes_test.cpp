@@ -38,13 +38,13 @@ private:
     std::optional<std::string> m_old;
 };
 
-void expectConnectNoticeAndAReadyWindow(const std::vector<BoxAnswerer::Box>& boxes, const TForm1& form)
+void expectConnectNoticeAndAReadyWindow(const std::vector<BoxAnswerer::Box>& boxes, TForm1& form)
 {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConnectFailedNotice);
     EXPECT_TRUE(form.Edit4->isVisible()) << "the password field appears";
     EXPECT_TRUE(form.Button1->isEnabled());
-    EXPECT_FALSE(form.UniConnection1.connected());
+    EXPECT_FALSE(form.installer().database().UniConnection1.connected());
 }
 
 // A driver list with no driver in it, as on a machine where the FreeTDS
