@@ -66,10 +66,25 @@ snapshot() {
 }
 snapshot >"$work/before.txt"
 
+# How long the run took: from "Да" to "Установить обновление?", when the
+# update log appears, to the result notice, the box captioned with the
+# program's name. Written to $work/run-seconds.
+watch_run_time() {
+  while [ ! -e "$work/upgrade.log" ]; do sleep 0.1; done
+  local start
+  start=$(date +%s.%N)
+  until xdotool search --onlyvisible --name '^Upgrade$' >/dev/null 2>&1; do sleep 0.2; done
+  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f\n", b - a }' >"$work/run-seconds"
+}
+
 cd "$work"
 if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   echo "== Starting the installer on your display; the update log goes to $work/upgrade.log"
+  watch_run_time &
+  watcher_pid=$!
   "$installer" || true
+  kill "$watcher_pid" 2>/dev/null || true
+  wait "$watcher_pid" 2>/dev/null || true
 else
   echo "== No display: running the installer under Xvfb and driving it through its window"
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
@@ -77,7 +92,8 @@ else
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   sleep 1
-  DISPLAY=$display bash "$root/scripts/drive-installer.sh" "$installer" "$root/docs/screenshots"
+  DISPLAY=$display bash "$root/scripts/drive-installer.sh" "$installer" "$root/docs/screenshots" | tee "$work/driver.out"
+  sed -n 's/^RUN_SECONDS=//p' "$work/driver.out" >"$work/run-seconds"
 fi
 cd "$root"
 
@@ -87,6 +103,8 @@ echo "================ Result ================"
 size=$(stat -c %s "$work/upgrade.log" 2>/dev/null || echo missing)
 errors=$(grep -c '^ERROR' "$work/upgrade.log" 2>/dev/null || true)
 echo "Update log $work/upgrade.log: $size bytes, failed batches: ${errors:-0}"
+run_seconds=$(cat "$work/run-seconds" 2>/dev/null || true)
+echo "Run time, from \"Да\" to the result notice: ${run_seconds:-not measured (the run did not reach its result)}${run_seconds:+ s}"
 if [ "$size" != 0 ] && [ "$size" != missing ]; then
   echo "---- upgrade.log (Windows-1251) ----"
   iconv -f CP1251 -t UTF-8 "$work/upgrade.log" | tr -d '\r'

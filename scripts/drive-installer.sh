@@ -4,7 +4,9 @@
 # confirms "Установить обновление?", waits for the result notice, presses OK
 # and then "Закрыть". Takes a screenshot of every stage.
 #
-# Usage: drive-installer.sh INSTALLER SHOTS_DIR [close-mid-run|close-when-stuck]
+# Usage: drive-installer.sh INSTALLER SHOTS_DIR [close-mid-run|close-when-stuck|
+#                                                 no-to-first|no-to-second|
+#                                                 stop-once-logged FOLDER...]
 #   The installer is started in the current directory (its update log is
 #   written there). DISPLAY must name a running X server.
 #   With "close-mid-run" the window is closed through its close request
@@ -13,12 +15,18 @@
 #   for the result. With "close-when-stuck" it is closed once the window
 #   shows that a batch is still executing ("Ход выполнения установки:" in
 #   red), which with a server that has stopped answering it soon does.
+#   With "no-to-first" or "no-to-second" the first or the second backup
+#   question is answered No (its default button), and the installer must end.
+#   With "stop-once-logged" the run is started and the installer is stopped
+#   (SIGTERM) as soon as an upgrade.log appears in one of the FOLDERs, or
+#   after a minute without one; the caller looks where it landed.
 # Prints one line per stage; exits non-zero when a stage does not come.
 set -uo pipefail
 
 installer=$1
 shots=$2
 mode=${3:-full}
+log_folders=("${@:4}")
 mkdir -p "$shots"
 # The window goes to the X display, whatever platform the caller's
 # environment names.
@@ -84,14 +92,32 @@ wait_exit() {
   wait "$pid"; rc=$?
 }
 
+# A box opens with the focus on its default button, No.
+answer_no() {
+  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
+  xdotool key space
+}
+
 q=$(wait_window "$question_title" 30) || fail "first backup question did not appear"
 log "first backup question"
 shot "$q" question-1.png
+if [ "$mode" = no-to-first ]; then
+  answer_no "$q"
+  wait_exit 150 "installer still running after No to the first backup question"
+  log "No to the first backup question; installer exited with code $rc"
+  exit 0
+fi
 answer_yes "$q"
 sleep 0.5
 q=$(wait_window "$question_title" 10) || fail "second backup question did not appear"
 log "second backup question"
 shot "$q" question-2.png
+if [ "$mode" = no-to-second ]; then
+  answer_no "$q"
+  wait_exit 150 "installer still running after No to the second backup question"
+  log "No to the second backup question; installer exited with code $rc"
+  exit 0
+fi
 answer_yes "$q"
 
 w=$(wait_window "$main_title" 15) || fail "installer window did not appear"
@@ -129,6 +155,23 @@ if [ "$mode" = close-when-stuck ]; then
   log "close requested"
   wait_exit 300 "installer still running after its window was closed"
   log "window closed while a batch executed; installer exited with code $rc"
+  exit 0
+fi
+
+if [ "$mode" = stop-once-logged ]; then
+  for _ in $(seq 300); do # a minute: only a log that lands elsewhere takes that long
+    for folder in "${log_folders[@]}"; do
+      if [ -e "$folder/upgrade.log" ]; then log "upgrade.log in $folder"; break 2; fi
+    done
+    kill -0 "$pid" 2>/dev/null || fail "installer ended during the run"
+    sleep 0.2
+  done
+  # The installer may run under another program (a tracer, say): its
+  # children go first, then itself.
+  descendants() { local child; for child in $(pgrep -P "$1"); do descendants "$child"; echo "$child"; done; }
+  kill -TERM $(descendants "$pid") "$pid" 2>/dev/null
+  wait_exit 150 "installer still running after SIGTERM"
+  log "installer stopped"
   exit 0
 fi
 

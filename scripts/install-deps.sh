@@ -11,14 +11,17 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev unixodbc-dev tdsodbc
           libssl-dev openssl
           # The Tahoma the window is laid out for (the installer loads it itself).
           fonts-wine
-          # The Debian package: its build, its dependencies, and reading the
-          # installed program's first box through the accessibility bus.
-          dpkg-dev desktop-file-utils
+          # The Debian package: its build, its check (lintian), its
+          # dependencies, and reading the installed program's first box
+          # through the accessibility bus.
+          dpkg-dev desktop-file-utils lintian
           dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
           # The widget-free core cross-built for Windows and tested under Wine.
           mingw-w64 g++-mingw-w64-x86-64-posix googletest wine wine64
           # What the installer writes over a whole run (the end-to-end tests).
-          strace)
+          strace
+          # The command-line client the README's commands for the database use.
+          freetds-bin)
 # The conformance tests run a TDS client for Node.js (tedious, installed by
 # npm into the build tree). A machine that has Node.js and npm from
 # elsewhere keeps them; Debian's come only where they are missing.

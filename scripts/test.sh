@@ -30,7 +30,10 @@ step() { # name, command...
 # The Windows tests use the test server, the launcher and the runner of the
 # window's tests built above.
 step "Windows build under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}" "$build"
-step "Debian package" bash scripts/test-package.sh "${FONDREST_PACKAGE_BUILD:-build-package}"
+# The package's check drives the installed program against the test server
+# of the build above.
+step "Debian package" env FONDREST_TESTSERVER="$(cd "$build" && pwd)/testserver/fondrest-testserver" \
+  bash scripts/test-package.sh "${FONDREST_PACKAGE_BUILD:-build-package}"
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}

@@ -13,8 +13,9 @@ public:
     virtual ~EventLoop() = default;
 
     // The run timer (Timer1): a repeating timer whose every event the window
-    // passes to Installer::timerEvent. Starting a started timer restarts its
-    // interval; the rules never do that.
+    // passes to Installer::timerEvent. Starting a started timer restarts it
+    // at the new interval; at an interval of 0 its event comes as soon as the
+    // messages pending then have been handled.
     virtual void startTimer(std::chrono::milliseconds interval) = 0;
     virtual void stopTimer() = 0;
 

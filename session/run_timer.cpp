@@ -18,6 +18,7 @@ void RunTimer::setEnabled(bool enabled)
 {
     if (!enabled) {
         m_enabled = false;
+        m_catchingUp = false;
         if (m_running) {
             m_running = false;
             m_loop.stopTimer();
@@ -27,10 +28,8 @@ void RunTimer::setEnabled(bool enabled)
     if (m_window.closing || m_enabled)
         return;
     m_enabled = true;
-    if (!m_window.errorBoxOpen) {
-        m_running = true;
-        m_loop.startTimer(m_interval);
-    }
+    if (!m_window.errorBoxOpen)
+        start();
 }
 
 void RunTimer::timerEvent()
@@ -41,20 +40,27 @@ void RunTimer::timerEvent()
         m_cameDue = true;
         return;
     }
-    for (;;) {
-        m_cameDue = false;
-        const std::chrono::milliseconds started = m_clock();
-        m_inTick = true;
-        try {
-            m_tick();
-        } catch (...) {
-            m_inTick = false;
-            throw;
-        }
+    if (m_catchingUp) {
+        // The tick that came due: the interval runs again from here.
+        m_catchingUp = false;
+        start();
+    }
+    m_cameDue = false;
+    const std::chrono::milliseconds started = m_clock();
+    m_inTick = true;
+    try {
+        m_tick();
+    } catch (...) {
         m_inTick = false;
-        const bool behind = m_cameDue || m_clock() - started >= m_interval;
-        if (!behind || !m_enabled || m_window.closing || m_window.errorBoxOpen)
-            return;
+        throw;
+    }
+    m_inTick = false;
+    const bool behind = m_cameDue || m_clock() - started >= m_interval;
+    if (behind && m_running && !m_window.closing && !m_window.errorBoxOpen) {
+        // The tick that came due meanwhile runs as soon as the window's
+        // pending events have been handled, as an event of its own.
+        m_catchingUp = true;
+        start();
     }
 }
 
@@ -68,10 +74,14 @@ void RunTimer::suspend()
 
 void RunTimer::resume()
 {
-    if (m_enabled && !m_running && !m_window.closing) {
-        m_running = true;
-        m_loop.startTimer(m_interval);
-    }
+    if (m_enabled && !m_running && !m_window.closing)
+        start();
+}
+
+void RunTimer::start()
+{
+    m_running = true;
+    m_loop.startTimer(m_catchingUp ? std::chrono::milliseconds::zero() : m_interval);
 }
 
 } // namespace fondrest

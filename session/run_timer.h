@@ -17,8 +17,10 @@ namespace fondrest {
 //   dispatches its timer's events while a tick processes messages gets them
 //   dropped here);
 // - a tick that took a whole interval or more, or during which the next
-//   event came, is followed at once by the tick that came due meanwhile, so
-//   the run keeps its pace of one tick per interval.
+//   event came, is followed by the tick that came due meanwhile as soon as
+//   the window's pending events are handled (the toolkit's timer runs once
+//   at an interval of 0), and the interval runs again from that tick, so the
+//   run keeps its pace of one tick per interval.
 class RunTimer {
 public:
     RunTimer(EventLoop& loop, const WindowState& window, std::chrono::milliseconds interval, Clock clock,
@@ -40,6 +42,10 @@ public:
     void resume();
 
 private:
+    // Starts the toolkit's timer: at once for a tick that came due,
+    // otherwise at the interval.
+    void start();
+
     EventLoop& m_loop;
     const WindowState& m_window;
     std::chrono::milliseconds m_interval;
@@ -49,6 +55,7 @@ private:
     bool m_running = false; // the toolkit's timer
     bool m_inTick = false;
     bool m_cameDue = false;
+    bool m_catchingUp = false; // the toolkit's timer runs at 0 for the tick that came due
 };
 
 } // namespace fondrest

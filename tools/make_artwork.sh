@@ -19,12 +19,16 @@ mkdir -p "$out"
     -draw 'rectangle 13,25 17,31' -draw 'rectangle 20,20 24,31' -draw 'rectangle 27,15 31,31' \
     -type TrueColor -define bmp:format=bmp3 BMP3:"$out/header.bmp"
 
-# Side picture: a pale sky over layered rolling hills and a low sun.
+# Side picture: a pale sky over layered rolling hills and a low sun, with a
+# pale field in front. The window shows the picture at 248 x 260 and lays its
+# three red warning lines over the field (from about row 385 of the picture
+# down), so the field stays nearly white to keep red text readable on it.
 "$convert" -size 467x472 gradient:'#eaf2fb-#b9d3ee' \
     -fill '#fff3c4' -draw 'circle 330,150 330,112' \
-    -fill '#9cc3a4' -draw 'path "M 0,300 C 120,240 260,260 467,230 L 467,472 L 0,472 Z"' \
-    -fill '#6fa585' -draw 'path "M 0,360 C 150,300 300,350 467,310 L 467,472 L 0,472 Z"' \
-    -fill '#4b8468' -draw 'path "M 0,420 C 170,380 320,430 467,395 L 467,472 L 0,472 Z"' \
+    -fill '#9cc3a4' -draw 'path "M 0,290 C 120,230 260,250 467,220 L 467,472 L 0,472 Z"' \
+    -fill '#6fa585' -draw 'path "M 0,335 C 150,285 300,330 467,292 L 467,472 L 0,472 Z"' \
+    -fill '#c9dfc9' -draw 'path "M 0,352 C 170,330 320,360 467,335 L 467,472 L 0,472 Z"' \
+    -fill '#f3f8f2' -draw 'path "M 0,366 C 170,352 320,374 467,356 L 467,472 L 0,472 Z"' \
     -blur 0x1 -quality 90 "$out/side.jpg"
 
 # Program icon: the emblem, larger and on a transparent ground.

@@ -8,7 +8,8 @@ namespace fondrest::win32 {
 
 // The installer's event loop over the thread's Windows message queue: the
 // run timer is a window timer of the installer's window, whose WM_TIMER the
-// window passes on; a wait is MsgWaitForMultipleObjectsEx on an auto-reset
+// window passes on (WM_TIMER comes once the queue holds nothing else, and an
+// interval of 0 is the system's shortest, 10 ms); a wait is MsgWaitForMultipleObjectsEx on an auto-reset
 // event, dispatching the window's messages while it waits, and a wake sets
 // that event, so that a wake before the wait is kept for it.
 //

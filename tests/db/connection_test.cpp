@@ -460,6 +460,28 @@ TEST(DbConnection, SilentServerFailsAfterTheLoginTimeout)
     EXPECT_LT(waited, std::chrono::seconds(Connection::kLoginTimeoutSeconds * 6));
 }
 
+// Nothing listening at the port: the system refuses the driver's TCP
+// connection at once, and the driver says that it could not connect (SQLSTATE
+// 08S01, its error 20009), not that its login timeout expired ("Timeout
+// expired", as above). So the connect fails without the 15 seconds' wait,
+// which no clock in the test needs to show.
+TEST(DbConnection, NothingListeningIsRefusedNotTimedOut)
+{
+    int port = 0;
+    {
+        TestServer server;
+        port = server.port();
+    } // stopped: the port is free again and nothing listens on it
+    Connection c;
+    c.setServer(".," + std::to_string(port));
+    c.setDatabase("velmora");
+    c.setUserName("sa");
+    c.setPassword("");
+    const std::string state = expectConnectFails(c, 20009, "");
+    EXPECT_EQ(state, "08S01");
+    EXPECT_NE(state, kTimeoutExpired);
+}
+
 TEST(DbQuery, ABrokenConnectionIsAnErrorAndIsKnownAsBroken)
 {
     TestServer server({"--drop-after", "2"});

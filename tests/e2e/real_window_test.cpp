@@ -7,6 +7,7 @@
 // not come; that is the only bound on time here. How long a run takes is a
 // figure for bench/process_figures.sh, not a test.
 #include "designed_batches.h"
+#include "settings_file_guard.h"
 #include "test_server.h"
 #include "xvfb.h"
 
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -39,38 +39,6 @@ std::string readAll(const fs::path& p)
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Puts the settings file in place for one test and restores what was there.
-class SettingsFileGuard {
-public:
-    explicit SettingsFileGuard(const std::string& bytes)
-        : m_path("/c/zorak/zorak.dll")
-    {
-        m_createdDir = !fs::exists(m_path.parent_path());
-        fs::create_directories(m_path.parent_path());
-        if (fs::exists(m_path))
-            m_old = readAll(m_path);
-        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    ~SettingsFileGuard()
-    {
-        if (m_old) {
-            std::ofstream(m_path, std::ios::binary | std::ios::trunc) << *m_old;
-        } else {
-            fs::remove(m_path);
-            if (m_createdDir) {
-                std::error_code ec;
-                fs::remove(m_path.parent_path(), ec);
-                fs::remove(m_path.parent_path().parent_path(), ec);
-            }
-        }
-    }
-
-private:
-    fs::path m_path;
-    std::optional<std::string> m_old;
-    bool m_createdDir = false;
-};
 
 class RealWindowTest : public ::testing::Test {
 protected:
@@ -182,6 +150,53 @@ TEST_F(RealWindowTest, WholeRunWithTheRealPausesSucceedsAndWritesOnlyTheLog)
     for (const char* shot : {"question-1.png", "question-2.png", "window-ready.png", "question-install.png",
                              "window-running.png", "notice-result.png", "window-close-offered.png"})
         EXPECT_GT(fs::file_size(dir / "shots" / shot), 1000u) << shot;
+}
+
+// "Нет" to either backup question ends the program before it reads or
+// connects anything, while the settings file and the server are there to be
+// read and reached: under strace, no call names the settings file and no
+// connection goes to a network address. The same trace of a start that
+// answers Yes and starts the run shows both, so the trace would see them.
+TEST_F(RealWindowTest, NoToABackupQuestionReadsAndConnectsNothing)
+{
+    prepare();
+    fs::create_directories(dir / "wrap");
+    std::ofstream(dir / "wrap" / "Upgrade") << "#!/bin/sh\nexec strace -ff -qq -e trace=%file,%network -o '"
+                                            << (dir / "trace").string() << "' '" << FONDREST_INSTALLER << "'\n";
+    fs::permissions(dir / "wrap" / "Upgrade", fs::perms::owner_all, fs::perm_options::add);
+    static const std::regex networkConnect(R"re(^connect\(\d+, \{sa_family=AF_INET6?,)re", std::regex::multiline);
+
+    struct Row {
+        std::vector<std::string> driverArgs;
+        const char* ended;
+        bool readsAndConnects;
+    };
+    const Row rows[] = {
+        {{"no-to-first"}, "No to the first backup question; installer exited with code 0", false},
+        {{"no-to-second"}, "No to the second backup question; installer exited with code 0", false},
+        {{"stop-once-logged", dir.string()}, "installer stopped", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.driverArgs.front());
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+            if (e.path().filename().string().rfind("trace.", 0) == 0)
+                fs::remove(e.path());
+        }
+        std::string mode;
+        for (const std::string& arg : row.driverArgs)
+            mode += " '" + arg + "'";
+        ASSERT_EQ(drive(mode, (dir / "wrap" / "Upgrade").string()), 0) << driverOutput;
+        EXPECT_NE(driverOutput.find(row.ended), std::string::npos) << driverOutput;
+        std::string traces;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+            if (e.path().filename().string().rfind("trace.", 0) == 0)
+                traces += readAll(e.path());
+        }
+        ASSERT_NE(traces.find("execve("), std::string::npos) << "the installer was traced";
+        EXPECT_EQ(traces.find("/c/zorak") != std::string::npos, row.readsAndConnects) << "the settings file";
+        EXPECT_EQ(std::regex_search(traces, networkConnect), row.readsAndConnects) << "a network connection";
+        EXPECT_EQ(installerBatches().empty(), !row.readsAndConnects);
+    }
 }
 
 TEST_F(RealWindowTest, ClosingTheWindowMidRunStopsAtOnceAndReportsNothing)

@@ -125,10 +125,18 @@ TEST_F(PayloadWalk, ThirtySevenBatchesInThirtyNineTicks)
         EXPECT_EQ(engine.LMDMemo001.line(i), u"");
     EXPECT_EQ(engine.LMDMemo001.line(4016), u"GO");
 
+    // The progress bar, whose maximum the start of a run sets to the main
+    // script's line count, has gone nearly all the way.
+    EXPECT_EQ(engine.LMDMemo001.count(), 4027);
+    EXPECT_EQ(view.progressPos, 4007);
+
     // Tick 37: the end marker moves the continuation text in; nothing is sent.
+    // The bar now measures the continuation text and starts empty again,
+    // though the run goes on where it was.
     EXPECT_TRUE(tick().empty());
     EXPECT_EQ(engine.LMDMemo001.text(), fromUtf8(payload::continuationUtf8()));
     EXPECT_EQ(view.progressMax(), 14);
+    EXPECT_EQ(view.progressPos, 0);
     EXPECT_EQ(engine.LMDMemo002.count(), 0);
     EXPECT_TRUE(view.timerEnabled);
     EXPECT_TRUE(view.notices.empty());

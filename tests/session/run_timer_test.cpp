@@ -55,39 +55,38 @@ TEST_F(RunTimerTest, TicksOfOneTimerEvent)
         const char* name;
         std::function<void(RunTimerTest&, int)> tick; // what tick n does
         std::function<void(RunTimerTest&)> before;
-        int ticks; // run by one event of the toolkit's timer
+        int ticks;         // run by one event of the toolkit's timer
+        bool dueAtOnce;    // the next event comes as soon as the events pending are handled
     };
     const auto takes = [](int ms) {
         return [ms](RunTimerTest& t, int) { t.now += milliseconds(ms); };
     };
     const Row rows[] = {
-        {"a short tick is all", takes(500), nullptr, 1},
-        {"a tick of a whole interval is followed at once by the one that came due",
-         [](RunTimerTest& t, int n) { t.now += milliseconds(n == 0 ? 2000 : 500); }, nullptr, 2},
-        {"ticks that each take longer than an interval follow one another",
-         [](RunTimerTest& t, int n) { t.now += milliseconds(n < 3 ? 2500 : 100); }, nullptr, 4},
+        {"a short tick is all", takes(500), nullptr, 1, false},
+        {"a tick of a whole interval: the one that came due follows at once", takes(2000), nullptr, 1, true},
         {"an event delivered inside a tick is not run inside it; the tick it stood for follows",
          [](RunTimerTest& t, int n) {
              t.now += milliseconds(500);
              if (n == 0)
                  t.timer.timerEvent();
          },
-         nullptr, 2},
+         nullptr, 1, true},
         {"a long tick that switches the timer off is not followed",
          [](RunTimerTest& t, int) {
              t.now += milliseconds(3000);
              t.timer.setEnabled(false);
          },
-         nullptr, 1},
+         nullptr, 1, false},
         {"a long tick during which the window closes is not followed",
          [](RunTimerTest& t, int) {
              t.now += milliseconds(3000);
              t.window.closing = true;
          },
-         nullptr, 1},
-        {"no tick while the error box is open", takes(500), [](RunTimerTest& t) { t.window.errorBoxOpen = true; }, 0},
-        {"no tick once the window is closing", takes(500), [](RunTimerTest& t) { t.window.closing = true; }, 0},
-        {"no tick while the timer is off", takes(500), [](RunTimerTest& t) { t.timer.setEnabled(false); }, 0},
+         nullptr, 1, false},
+        {"no tick while the error box is open", takes(500), [](RunTimerTest& t) { t.window.errorBoxOpen = true; }, 0,
+         false},
+        {"no tick once the window is closing", takes(500), [](RunTimerTest& t) { t.window.closing = true; }, 0, false},
+        {"no tick while the timer is off", takes(500), [](RunTimerTest& t) { t.timer.setEnabled(false); }, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,7 +98,39 @@ TEST_F(RunTimerTest, TicksOfOneTimerEvent)
             row.before(*this);
         timer.timerEvent();
         EXPECT_EQ(ticks, row.ticks);
+        EXPECT_EQ(loop.timerRunning && loop.timerInterval == milliseconds(0), row.dueAtOnce);
         timer.setEnabled(false);
+    }
+}
+
+TEST_F(RunTimerTest, TheTickThatCameDueRunsAsAnEventOfItsOwnAndThePaceHolds)
+{
+    // Ten events of a timer whose ticks take 500 ms, but the fourth a whole
+    // interval: the tick due meanwhile follows it, and the interval runs
+    // again from there.
+    onTick = [this](int n) { now += milliseconds(n == 3 ? 2000 : 500); };
+    timer.setEnabled(true);
+    std::vector<milliseconds> intervals;
+    for (int event = 0; event < 10; ++event) {
+        timer.timerEvent();
+        intervals.push_back(loop.timerInterval);
+    }
+    EXPECT_EQ(ticks, 10);
+    const std::vector<milliseconds> expected = {milliseconds(2000), milliseconds(2000), milliseconds(2000),
+                                                milliseconds(0),    milliseconds(2000), milliseconds(2000),
+                                                milliseconds(2000), milliseconds(2000), milliseconds(2000),
+                                                milliseconds(2000)};
+    EXPECT_EQ(intervals, expected);
+
+    // A slow server: every tick takes longer than the interval; each is
+    // followed by the next as an event of its own, never inside it.
+    onTick = [this](int) {
+        now += milliseconds(2500);
+        EXPECT_EQ(loop.timerInterval, milliseconds(2000)) << "the tick runs from the event, not from the one before";
+    };
+    for (int event = 0; event < 3; ++event) {
+        timer.timerEvent();
+        EXPECT_EQ(loop.timerInterval, milliseconds(0));
     }
 }
 

@@ -336,6 +336,25 @@ TEST_F(WorkflowTest, SettingsValuesOverrideOnlyTheKeysTheyName)
     EXPECT_EQ(form->installer().database().UniConnection1.userName(), "sa");
 }
 
+// A Cyrillic database name and password, written in Windows-1251 as the
+// installer reads them, reach the server through the real driver: the login
+// to that database succeeds and its version record is read.
+TEST_F(WorkflowTest, CyrillicDatabaseNameAndPasswordReachTheServer)
+{
+    const std::string database = "Учёт_ОС №2";
+    const std::string password = "Скидка50%off";
+    server = std::make_unique<TestServer>(
+        std::vector<std::string>{"--demo", "--database", database, "--login", "sa:" + password});
+    writeSettings("sa", password, database);
+    showWindow();
+    const auto boxes = press({QMessageBox::No});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConfirm) << "connected to that database, and its version admitted";
+    EXPECT_TRUE(form->installer().database().UniConnection1.connected());
+    EXPECT_EQ(form->installer().database().UniConnection1.database(), toAnsi(fromUtf8(database)));
+    EXPECT_EQ(installerBatches().back(), "select * from sprRashWin where metka='ver'");
+}
+
 // A settings file that names no server and no login: the installer asks the
 // default instance on this computer (port 1433) with the login "sa", an
 // empty password and the database "velmora"; so do the server names ".",
