@@ -63,20 +63,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X display.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# shellcheck source=bench/figures.sh
+. "$root/bench/figures.sh"
+start_xvfb
+export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -S "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start." >&2; exit 1; }
 
-median() { sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
-# The time (ms) of the first event $2 of a window named exactly $3 in log $1.
-event_time() { awk -v kind="$2" -v name="$3" '$2 == kind && substr($0, index($0, $4)) == name {print $1; exit}' "$1"; }
 startup_sample() { # program, box name: prints "ms_to_first_paint peak_rss_kib cpu_ms"
   local log=$work/startup.log
   "$watch" --kill-on-paint "$2" -- "$1" >"$log" 2>/dev/null
@@ -116,11 +108,7 @@ echo "STARTUP_RATIO=${startup_ratio} (target <= 1.2)"
 
 echo
 echo "== 2, 3. A whole run against the test server"
-"$server" --port 0 --login sa: --database velmora --demo --transcript "$work/transcript.txt" >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.out")
-[ -n "$port" ] || { cat "$work/server.out"; echo "The test server did not start." >&2; exit 1; }
+start_test_server "$server" "$work"
 
 [ -d /c/zorak ] || made_dir=1
 mkdir -p /c/zorak
@@ -139,26 +127,6 @@ events=$work/run.log
 mkdir -p "$work/run"
 (cd "$work/run" && exec "$watch" -- "$installer" >"$events" 2>"$work/run.err") &
 run_pid=$!
-
-wait_event() { # kind, name, occurrence, timeout (s): prints the window id
-  local deadline=$((SECONDS + $4)) line
-  while [ $SECONDS -lt $deadline ]; do
-    line=$(awk -v kind="$1" -v name="$2" -v n="$3" \
-               '$2 == kind && substr($0, index($0, $4)) == name && ++seen == n {print $3; exit}' "$events")
-    if [ -n "$line" ]; then echo "$line"; return 0; fi
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "Timed out waiting for $1 of \"$2\" (#$3); events so far:" >&2
-  cat "$events" >&2
-  exit 1
-}
-# Yes is the first button and No the default, so Yes is one step back.
-answer_yes() {
-  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
-  xdotool key --clearmodifiers shift+Tab; sleep 0.2
-  xdotool key space
-}
 
 w=$(wait_event PAINT 'Внимание!' 1 30); answer_yes "$w"
 w=$(wait_event PAINT 'Внимание!' 2 10); answer_yes "$w"
@@ -179,17 +147,10 @@ kill -0 "$run_pid" 2>/dev/null && { echo "The installer did not end after Зак
 wait "$run_pid" || true
 run_pid=""
 
-# The Yes: the third question leaves the screen. The notice: its first frame.
-yes_at=$(awk '$2 == "MAP" && substr($0, index($0, $4)) == "Внимание!" && ++n == 3 {third = 1}
-              third && $2 == "UNMAP" && substr($0, index($0, $4)) == "Внимание!" {print $1; exit}' "$events")
-notice_at=$(event_time "$events" PAINT Upgrade)
-run_s=$(awk -v a="$yes_at" -v b="$notice_at" 'BEGIN {printf "%.2f", (b - a) / 1000}')
+read -r yes_at notice_at run_s <<<"$(run_times)"
 run_ratio=$(ratio "$run_s" 78)
 maxrss=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); print $4}' "$events")
-log_size=$(stat -c %s "$work/run/upgrade.log" 2>/dev/null || echo missing)
-batches=$(grep -c '^#\(batch\|rpc\) ' "$work/transcript.txt" || true)
-echo "Update log: $log_size bytes (0: no batch failed); batches the server received: $batches"
-[ "$log_size" = 0 ] || { echo "The run was not clean; its figures are not valid." >&2; exit 1; }
+report_clean_run "$work/run/upgrade.log" "$work/transcript.txt"
 echo "Run: Yes at ${yes_at} ms, result notice drawn at ${notice_at} ms after start"
 echo "RUN_SECONDS=${run_s} RUN_RATIO=${run_ratio} (against 78 s; target <= 1.03)"
 peak=$(( maxrss > hwm ? maxrss : hwm ))

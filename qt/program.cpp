@@ -1,8 +1,8 @@
 #include "program.h"
 
-#include "error_box.h"
 #include "form1.h"
 #include "message_boxes.h"
+#include "program_course.h"
 
 #include <QApplication>
 
@@ -10,46 +10,20 @@
 
 namespace fondrest::qt {
 
-namespace {
-
-// Runs one step of the program's course; an error that escapes it is shown
-// in the error box and makes the program's status a failure.
-template <class Step>
-void runStep(Step&& step, bool& failed)
-{
-    std::u16string message;
-    try {
-        step();
-        return;
-    } catch (...) {
-        message = currentErrorMessage();
-    }
-    failed = true;
-    try {
-        showErrorBox(QString::fromStdU16String(errorBoxText(message)));
-    } catch (...) {
-        // There is no one left to tell.
-    }
-}
-
-} // namespace
-
 int runInstaller(const WindowFactory& makeWindow)
 {
-    bool failed = false;
+    ProgramCourse course([](const std::u16string& text) { showErrorBox(QString::fromStdU16String(text)); });
     std::unique_ptr<TForm1> form;
-    runStep([&] { form = makeWindow(); }, failed);
+    course.step([&] { form = makeWindow(); });
     if (!form)
         return EXIT_FAILURE;
     Form1 = form.get();
-    runStep(
-        [&] {
-            if (form->showAtStart())
-                QApplication::exec();
-        },
-        failed);
+    course.step([&] {
+        if (form->showAtStart())
+            QApplication::exec();
+    });
     Form1 = nullptr;
-    return endProgram(form->installer(), failed ? EXIT_FAILURE : EXIT_SUCCESS);
+    return course.exitStatus(&form->installer());
 }
 
 } // namespace fondrest::qt

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test: first the widget-free core
-# cross-built for Windows under Wine and the Debian package (built, installed,
-# its program started, removed), then the whole suite.
+# UndefinedBehaviorSanitizer, and runs every test: first the Windows build
+# (the widget-free core and Upgrade.exe, cross-built) under Wine and the
+# Debian package (built, installed, its program started, removed), then the
+# whole suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,8 +27,9 @@ step() { # name, command...
     failed+=("$name")
   fi
 }
-# The Windows tests use the test server and launcher built above.
-step "Windows core under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}" "$build"
+# The Windows tests use the test server, the launcher and the runner of the
+# window's tests built above.
+step "Windows build under Wine" bash scripts/test-windows.sh "${FONDREST_WINDOWS_BUILD:-build-windows}" "$build"
 # The package's check drives the installed program against the test server
 # of the build above.
 step "Debian package" env FONDREST_TESTSERVER="$(cd "$build" && pwd)/testserver/fondrest-testserver" \

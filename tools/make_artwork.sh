@@ -2,7 +2,8 @@
 # Draws the installer's pictures: the header emblem (a 45 x 45 bitmap with 24
 # bits per pixel), the side picture of the body (a 467 x 472 JPEG) and the
 # program icon. Abstract shapes and gradients only. The results are committed
-# under qt/resources; rerun this script only to change them.
+# under qt/resources, with the Windows program's copies under win32/resources;
+# rerun this script only to change them.
 set -euo pipefail
 
 # The convert first on PATH may be something else: use ImageMagick's own.
@@ -37,3 +38,14 @@ mkdir -p "$out"
     -stroke none -fill '#ffffff' \
     -draw 'rectangle 19,36 25,45' -draw 'rectangle 29,29 35,45' -draw 'rectangle 39,22 45,45' \
     PNG32:"$out/icon.png"
+
+# The Windows program's copies, in formats that Windows loads without further
+# libraries: the emblem as it is, the side picture as a bitmap already at the
+# size the window shows it (248 x 260), and the icon in the sizes Windows asks
+# for.
+win="$(cd "$(dirname "$0")/.." && pwd)/win32/resources"
+mkdir -p "$win"
+cp "$out/header.bmp" "$win/header.bmp"
+"$convert" "$out/side.jpg" -filter Lanczos -resize '248x260!' -type TrueColor -define bmp:format=bmp3 \
+    BMP3:"$win/side.bmp"
+"$convert" "$out/icon.png" -define icon:auto-resize=64,48,32,16 "$win/upgrade.ico"

@@ -9,6 +9,7 @@
 #include "designed_batches.h"
 #include "settings_file_guard.h"
 #include "test_server.h"
+#include "xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace fondrest::testing {
@@ -39,45 +39,6 @@ std::string readAll(const fs::path& p)
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A private X server on a display number nobody uses: Xvfb picks a free one
-// itself and names it once it accepts clients.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // The bound only catches a hang; a loaded machine may take seconds.
-        std::string number;
-        pollfd pfd{ready[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&pfd, 1, 60000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        m_display = ":" + number;
-    }
-    ~Xvfb()
-    {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    std::string m_display;
-    pid_t m_pid = -1;
-};
 
 class RealWindowTest : public ::testing::Test {
 protected:
