@@ -368,7 +368,7 @@ void TForm1::disableRunButtons()
 
 void TForm1::offerClose()
 {
-    Button4->setText(QStringLiteral("Закрыть"));
+    Button4->setText(qs(layout::kCloseText));
     Button4->setEnabled(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "application_title.h"
 #include "screen_centring.h"
+#include "window_layout.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -39,7 +40,9 @@ QString applicationTitle()
 bool askQuestion(const QString& text)
 {
     try {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Внимание!"), text,
+        const std::u16string_view caption = fondrest::layout::kQuestionCaption;
+        QMessageBox box(QMessageBox::Question,
+                        QString::fromUtf16(caption.data(), static_cast<qsizetype>(caption.size())), text,
                         QMessageBox::Yes | QMessageBox::No);
         box.setObjectName(kQuestionBoxName);
         // The underlined letter answers the box, as the box's own letters do

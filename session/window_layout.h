@@ -24,6 +24,10 @@ struct Control {
 };
 
 inline constexpr std::u16string_view kCaption = u"Установка обновления ПК \"Фондрест\"";
+// The question boxes' caption, and what Button4 says once the run is over
+// and closing is all that is left.
+inline constexpr std::u16string_view kQuestionCaption = u"Внимание!";
+inline constexpr std::u16string_view kCloseText = u"Закрыть";
 inline constexpr int kClientWidth = 482;
 inline constexpr int kClientHeight = 373;
 // The body's and the header's bevel is one pixel; the footer's, lowered

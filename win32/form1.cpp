@@ -667,7 +667,7 @@ void TForm1::disableRunButtons()
 void TForm1::offerClose()
 {
     createControls();
-    SetWindowTextW(Button4, L"Закрыть");
+    SetWindowTextW(Button4, wide(layout::kCloseText).c_str());
     EnableWindow(Button4, TRUE);
 }
 

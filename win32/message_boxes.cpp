@@ -2,6 +2,7 @@
 
 #include "application_title.h"
 #include "wide.h"
+#include "window_layout.h"
 
 #include <vector>
 
@@ -36,7 +37,9 @@ std::u16string applicationTitle()
 bool askQuestion(HWND owner, const std::u16string& text)
 {
     try {
-        return messageBox(owner, text, u"Внимание!", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        return messageBox(owner, text, std::u16string(fondrest::layout::kQuestionCaption),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDYES;
     } catch (...) {
         return false; // a box that cannot be shown gives no consent
     }
