@@ -201,9 +201,9 @@ TEST_F(FaultsTest, VanishedServerHostFailsTheBatchAndTheRunEnds)
     form->Button1->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return installerBatches().size() >= 10; }, 60000));
     server->suspend();
-    const std::size_t answered = installerBatches().size();
 
     bool vanished = false;
+    std::size_t answered = 0;
     Watcher watcher([&] {
         // The whole batch has reached the server's host, which goes before
         // its answer. (A host gone before it acknowledged what was sent to it
@@ -211,6 +211,11 @@ TEST_F(FaultsTest, VanishedServerHostFailsTheBatchAndTheRunEnds)
         // minutes on Linux.)
         if (!form->installer().waitingForServer() || unreadBytesAt(server->port()) == 0 || unacknowledgedBytesTo(host.port()) > 0)
             return false;
+        // Counted now, not when the server was stopped: a batch it was
+        // already answering then may still have gone through. Stopped, it
+        // has answered all it recorded, and the batch at its door is the
+        // next one.
+        answered = installerBatches().size();
         host.vanish();
         server->resume();
         vanished = true;
