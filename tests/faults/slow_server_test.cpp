@@ -63,20 +63,21 @@ TEST_F(FaultsTest, ServerStoppedMidBatchLeavesTheWindowAliveAndClosingEndsTheRun
     showWindow();
     BoxAnswerer answerer({QMessageBox::Yes});
     form->Button1->click();
-    // Looked at between ticks, so every batch sent so far has been answered:
-    // the next one finds the server stopped.
     ASSERT_TRUE(QTest::qWaitFor([&] { return installerBatches().size() >= 6; }, 60000));
     server->suspend();
-    const std::size_t answered = installerBatches().size();
 
     PaintCounter painted(form->Label6);
     bool stuck = false;
     int paintsWhenStuck = 0;
+    std::size_t answered = 0;
     Watcher watcher([&] {
         if (!stuck) {
             // The batch waits, unread, at the stopped server.
             stuck = form->installer().waitingForServer() && label6Red(*form) && unreadBytesAt(server->port()) > 0;
             if (stuck) {
+                // Counted now, not when the server was stopped: a batch it
+                // was already answering then may still have gone through.
+                answered = installerBatches().size();
                 paintsWhenStuck = painted.paints;
                 form->Label6->update();
             }
