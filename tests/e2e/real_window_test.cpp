@@ -7,6 +7,7 @@
 // not come; that is the only bound on time here. How long a run takes is a
 // figure for bench/process_figures.sh, not a test.
 #include "designed_batches.h"
+#include "file_bytes.h"
 #include "settings_file_guard.h"
 #include "test_server.h"
 #include "xvfb.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -33,12 +33,6 @@ namespace fondrest::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RealWindowTest : public ::testing::Test {
 protected:
@@ -72,7 +66,7 @@ protected:
               "/scripts/drive-installer.sh' '" + installer + "' '" + (dir / "shots").string() + "' " + mode
             + " >'" + out.string() + "' 2>&1";
         const int status = std::system(command.c_str());
-        driverOutput = readAll(out);
+        driverOutput = readBytes(out);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -137,12 +131,12 @@ TEST_F(RealWindowTest, WholeRunWithTheRealPausesSucceedsAndWritesOnlyTheLog)
     std::string traces;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
         if (e.path().filename().string().rfind("trace.", 0) == 0)
-            traces += readAll(e.path());
+            traces += readBytes(e.path());
     }
     ASSERT_NE(traces.find("execve("), std::string::npos) << "the installer was traced";
     EXPECT_EQ(filesWritten(traces), std::set<std::string>{(dir / "upgrade.log").string()});
 
-    EXPECT_EQ(readAll(dir / "upgrade.log"), "") << "a clean run leaves an empty log";
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), "") << "a clean run leaves an empty log";
     std::vector<std::string> expected{"SET LOCK_TIMEOUT 2000", "select * from sprRashWin where metka='ver'"};
     const std::vector<std::string> batches = designedBatches();
     expected.insert(expected.end(), batches.begin(), batches.end());
@@ -190,7 +184,7 @@ TEST_F(RealWindowTest, NoToABackupQuestionReadsAndConnectsNothing)
         std::string traces;
         for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
             if (e.path().filename().string().rfind("trace.", 0) == 0)
-                traces += readAll(e.path());
+                traces += readBytes(e.path());
         }
         ASSERT_NE(traces.find("execve("), std::string::npos) << "the installer was traced";
         EXPECT_EQ(traces.find("/c/zorak") != std::string::npos, row.readsAndConnects) << "the settings file";
@@ -214,7 +208,7 @@ TEST_F(RealWindowTest, ClosingTheWindowMidRunStopsAtOnceAndReportsNothing)
 
     const std::string entry = "\r\nERROR\r\nIF OBJECT_ID(N'dbo.aDimGbDP', 'P') IS NOT NULL\r\n"
                               "EXEC sp_executesql N'DROP PROCEDURE dbo.aDimGbDP'\r\n";
-    EXPECT_EQ(readAll(dir / "upgrade.log"), entry) << "the entry written before the close is on disk";
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), entry) << "the entry written before the close is on disk";
 }
 
 // A server that stops answering in the middle of a batch: the window shows
@@ -237,7 +231,7 @@ TEST_F(RealWindowTest, ClosingTheWindowWhileTheServerIsStoppedEndsTheProgram)
     EXPECT_GE(received, 6u);
     const std::string entry = "\r\nERROR\r\nIF OBJECT_ID(N'dbo.aDimGbDP', 'P') IS NOT NULL\r\n"
                               "EXEC sp_executesql N'DROP PROCEDURE dbo.aDimGbDP'\r\n";
-    EXPECT_EQ(readAll(dir / "upgrade.log"), entry) << "the entry written before the close is on disk";
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), entry) << "the entry written before the close is on disk";
     EXPECT_GT(fs::file_size(dir / "shots" / "window-server-stopped.png"), 1000u);
     server->resume();
 }

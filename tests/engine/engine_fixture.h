@@ -2,14 +2,13 @@
 
 #include "codepage.h"
 #include "fake_view.h"
+#include "file_bytes.h"
 #include "script_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -27,12 +26,6 @@ inline std::u16string joinLines(std::initializer_list<std::u16string> lines)
         first = false;
     }
     return out;
-}
-
-inline std::string readFile(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // An engine over fake window and query, with no pauses, and a log in a fresh

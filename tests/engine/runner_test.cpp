@@ -42,7 +42,7 @@ TEST_F(RunnerTest, CleanRunExecutesEachBatchOnceAndReportsSuccess)
     EXPECT_EQ(query.executed[1].size(), 25u) << "Cyrillic takes one byte each";
     EXPECT_EQ(engine.ErrorCount, 0);
     EXPECT_FALSE(view.errorsVisible);
-    EXPECT_EQ(readFile(logPath).size(), 0u);
+    EXPECT_EQ(readBytes(logPath).size(), 0u);
     EXPECT_FALSE(engine.LogFile.isOpen());
 
     const std::u16string success = u"Oбновление установлено успешно.";
@@ -66,7 +66,7 @@ TEST_F(RunnerTest, RefusedBatchesAreLoggedCountedAndReportedAsFailure)
     EXPECT_EQ(view.errorCaption, u"2");
     const std::string expected = "\r\nERROR\r\nPRINT (N'\xD1\xEE\xE7\xE4\xE0\xF2\xFC')\r\nx = 2\r\n"
                                  "\r\nERROR\r\nSELECT 3\r\n";
-    EXPECT_EQ(readFile(logPath), expected);
+    EXPECT_EQ(readBytes(logPath), expected);
 
     ASSERT_EQ(view.notices.size(), 1u);
     EXPECT_EQ(view.notices[0], u"Oбновление не установлено! Перезагрузите компьютер. Попробуйте установить обновление заново.");
@@ -80,7 +80,7 @@ TEST_F(RunnerTest, EachEntryIsOnDiskBeforeTheNextTick)
 {
     query.failWhen = [](const std::string&) { return true; };
     engine.Timer1Timer();
-    EXPECT_EQ(readFile(logPath), "\r\nERROR\r\nSELECT 1\r\n") << "no entry waits in a buffer";
+    EXPECT_EQ(readBytes(logPath), "\r\nERROR\r\nSELECT 1\r\n") << "no entry waits in a buffer";
     // The window counts it at once: "Ошибки:" and the count appear with the
     // first failure, while the run goes on.
     EXPECT_TRUE(view.errorsVisible);
@@ -124,7 +124,7 @@ TEST_F(RunnerTest, WindowClosedWhileABatchExecutesBooksNothingMore)
     EXPECT_EQ(query.cancels, 1) << "the batch is cancelled";
     EXPECT_EQ(engine.ErrorCount, 0) << "its fate is left to the server";
     EXPECT_FALSE(view.errorsVisible);
-    EXPECT_EQ(readFile(logPath), "");
+    EXPECT_EQ(readBytes(logPath), "");
 }
 
 TEST_F(RunnerTest, BatchAskedForWhileOneExecutesIsNotStarted)

@@ -46,10 +46,10 @@ TEST_F(UpdateLogFile, EmptyBatchEntryAndReplacedFile)
     std::ofstream(logPath, std::ios::binary) << "left from an earlier run, its last entry cut";
     UpdateLog log;
     log.create(logPath);
-    EXPECT_EQ(readFile(logPath).size(), 0u) << "created anew";
+    EXPECT_EQ(readBytes(logPath).size(), 0u) << "created anew";
     log.writeFailureEntry("");
     log.close();
-    EXPECT_EQ(readFile(logPath), "\r\nERROR\r\n\r\n");
+    EXPECT_EQ(readBytes(logPath), "\r\nERROR\r\n\r\n");
     EXPECT_THROW(log.close(), IoError);
     EXPECT_THROW(log.writeFailureEntry("x"), IoError);
 }
@@ -112,7 +112,7 @@ TEST_F(UpdateLogFile, WhatStandsInTheLogsPlaceIsRefusedAndTheErrorNamesThePath)
             }
         }
         EXPECT_FALSE(log.isOpen());
-        EXPECT_EQ(readFile(target), "keep me");
+        EXPECT_EQ(readBytes(target), "keep me");
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(UpdateLogFile, AKillBetweenAnyTwoWritesLeavesWholeEntriesOnly)
 {
     const std::vector<std::string> batches = {"SELECT 1", procedureText(), "PRINT 'x'", procedureText() + " -- 2"};
     std::vector<std::string> afterEachWrite;
-    g_disk.afterWrite = [&] { afterEachWrite.push_back(readFile(logPath)); };
+    g_disk.afterWrite = [&] { afterEachWrite.push_back(readBytes(logPath)); };
     UpdateLog log;
     log.create(logPath);
     std::vector<std::string> wholeEntries;
@@ -271,12 +271,12 @@ TEST_F(UpdateLogFile, AFailedWriteIsTakenBackAndTheNextEntryFollowsTheLastWholeO
             g_disk = {};
         }
         if (row.cutsToFail == 0) {
-            EXPECT_EQ(readFile(logPath), first) << "the failed entry is taken back";
+            EXPECT_EQ(readBytes(logPath), first) << "the failed entry is taken back";
         }
         log.writeFailureEntry("PRINT 'x'");
-        EXPECT_EQ(readFile(logPath), first + entry("PRINT 'x'"));
+        EXPECT_EQ(readBytes(logPath), first + entry("PRINT 'x'"));
         log.close();
-        EXPECT_EQ(readFile(logPath), first + entry("PRINT 'x'"));
+        EXPECT_EQ(readBytes(logPath), first + entry("PRINT 'x'"));
     }
 }
 #endif

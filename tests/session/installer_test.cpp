@@ -9,6 +9,7 @@
 #include "fake_event_loop.h"
 #include "fake_view.h"
 #include "fake_widgets.h"
+#include "file_bytes.h"
 #include "wait_contract.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -30,12 +30,6 @@ namespace fondrest::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Waits, outside any event loop, until `done` holds. The bound only catches
 // a hang.
@@ -214,7 +208,7 @@ TEST_F(InstallerTest, ClosingWhileABatchIsAtTheServerCancelsItOnceAndBooksNothin
         EXPECT_EQ(query.cancels, 1);
         EXPECT_EQ(query.current()->cancels, 1);
         EXPECT_EQ(installer->engine().ErrorCount, 0) << "the batch's fate is left to the server";
-        EXPECT_EQ(readFile(dir / "upgrade.log"), "");
+        EXPECT_EQ(readBytes(dir / "upgrade.log"), "");
         EXPECT_TRUE(widgets.notices.empty());
         EXPECT_FALSE(loop.timerRunning);
         installer->timerEvent(); // no tick after the close
@@ -249,7 +243,7 @@ TEST_F(InstallerTest, ButtonsDoNothingWhileABatchIsAtTheServer)
     };
     installer->timerEvent();
     EXPECT_EQ(query.executed(), std::vector<std::string>{"select 1"});
-    EXPECT_EQ(readFile(dir / "upgrade.log"), "\r\nERROR\r\nselect 1\r\n") << "the entry holds the batch that was sent";
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), "\r\nERROR\r\nselect 1\r\n") << "the entry holds the batch that was sent";
     EXPECT_EQ(engine.ErrorCount, 1);
     EXPECT_TRUE(installer->timerEnabled());
     EXPECT_TRUE(widgets.errorBoxes.empty());

@@ -7,6 +7,7 @@
 // another account cannot open it. The recipe writes the installer's fixed
 // path, so the file that was there is kept and put back.
 #include "codepage.h"
+#include "file_bytes.h"
 #include "settings_file.h"
 #include "settings_file_guard.h"
 
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,12 +28,6 @@ namespace fondrest::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SettingsRecipe : public ::testing::Test {
 protected:
@@ -70,7 +64,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string recipeOutput() const { return readAll(m_dir / "recipe.out"); }
+    std::string recipeOutput() const { return readBytes(m_dir / "recipe.out"); }
 
     fs::path m_dir;
     std::optional<SettingsFileGuard> m_guard;
@@ -101,7 +95,7 @@ TEST_F(SettingsRecipe, WritesEveryValueAsTypedInWindows1251)
         const std::string expected = toAnsi(fromUtf8("Server Name=" + row.server + "\r\nDatabase Name=" + row.database
                                                      + "\r\nUser Name=" + row.user + "\r\nPassword=" + row.password
                                                      + "\r\n"));
-        EXPECT_EQ(readAll(kSettings), expected);
+        EXPECT_EQ(readBytes(kSettings), expected);
 
         const std::optional<Settings> read = readSettingsFile(kSettings);
         ASSERT_TRUE(read);

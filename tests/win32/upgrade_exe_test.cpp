@@ -23,6 +23,7 @@
 // Bounds on time only catch a hang; how long a run takes is a figure for
 // bench/windows_figures.sh.
 #include "designed_batches.h"
+#include "file_bytes.h"
 #include "test_server.h"
 #include "xvfb.h"
 
@@ -33,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -68,12 +68,6 @@ const std::string kSecondQuestion = "Если не создана РЕЗЕРВН
 const std::string kInstallQuestion = "Установить обновление?";
 const std::string kFirstEntry = "\r\nERROR\r\nIF OBJECT_ID(N'dbo.aDimGbDP', 'P') IS NOT NULL\r\n"
                                 "EXEC sp_executesql N'DROP PROCEDURE dbo.aDimGbDP'\r\n";
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string required(const char* name)
 {
@@ -167,9 +161,9 @@ public:
         setenv("WINEPREFIX", (work / "prefix").c_str(), 1);
         const fs::path prepared = work / "prefix.env";
         if (runToEnd({"bash", FONDREST_SOURCE_DIR "/scripts/wine-prefix.sh", work.string()}, prepared) != 0)
-            throw std::runtime_error("cannot make the Wine prefix: " + readAll(prepared));
+            throw std::runtime_error("cannot make the Wine prefix: " + readBytes(prepared));
         wineserverStarted = true;
-        std::istringstream lines(readAll(prepared));
+        std::istringstream lines(readBytes(prepared));
         for (std::string line; std::getline(lines, line);) {
             const std::size_t equals = line.find('=');
             if (equals != std::string::npos && line.find(' ') > equals)
@@ -302,7 +296,7 @@ protected:
         const fs::path out = dir / "driver.out";
         if (runToEnd(argv, out) != 0)
             return std::nullopt;
-        return readAll(out);
+        return readBytes(out);
     }
 
     std::optional<MessageBox> waitBox(const std::string& caption, int seconds = 30)
@@ -399,7 +393,7 @@ protected:
                       + " +repage png:- | /usr/bin/convert png:- -fx '(r>0.7 && g<0.4 && b<0.4) ? 1 : 0' "
                         "-format '%[fx:round(mean*w*h)]' info:"},
                  out);
-        return std::atoi(readAll(out).c_str());
+        return std::atoi(readBytes(out).c_str());
     }
 
     std::vector<std::string> received() const
@@ -435,7 +429,7 @@ protected:
         ASSERT_TRUE(upgrade) << "not started";
         const std::optional<int> status = upgrade->wait(limit);
         ASSERT_TRUE(status) << "Upgrade.exe still runs " << limit.count() << " s on";
-        EXPECT_EQ(*status, 0) << readAll(dir / "upgrade.out");
+        EXPECT_EQ(*status, 0) << readBytes(dir / "upgrade.out");
     }
 
     fs::path dir;
@@ -446,7 +440,7 @@ protected:
 TEST(Win32UnderWine, WindowTestsPass)
 {
     const fs::path out = env().work / "win32_tests.out";
-    EXPECT_EQ(runToEnd({"wine", env().windowTestsExe}, out), 0) << readAll(out);
+    EXPECT_EQ(runToEnd({"wine", env().windowTestsExe}, out), 0) << readBytes(out);
 }
 
 TEST_F(UpgradeExeTest, AnythingButYesToABackupQuestionEndsBeforeTheWindowAppears)
@@ -544,7 +538,7 @@ TEST_F(UpgradeExeTest, WholeRunSendsTheDesignedBatchesAndReportsSuccess)
     press("Button4");
     expectEnds();
 
-    EXPECT_EQ(readAll(dir / "upgrade.log"), "");
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), "");
     std::vector<std::string> expected{"SET LOCK_TIMEOUT 2000", "select * from sprRashWin where metka='ver'"};
     const std::vector<std::string> batches = designedBatches();
     expected.insert(expected.end(), batches.begin(), batches.end());
@@ -603,7 +597,7 @@ TEST_F(UpgradeExeTest, RefusedBatchesAreLoggedAndTheRunReportsFailure)
 
     const std::string second = "\r\nERROR\r\nIF OBJECT_ID(N'dbo.aNpGbDP', 'P') IS NOT NULL\r\n"
                                "EXEC sp_executesql N'DROP PROCEDURE dbo.aNpGbDP'\r\n";
-    EXPECT_EQ(readAll(dir / "upgrade.log"), kFirstEntry + second);
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), kFirstEntry + second);
     EXPECT_EQ(received().size(), 2 + refused.size()) << "the run went on after each refusal";
 }
 
@@ -620,7 +614,7 @@ TEST_F(UpgradeExeTest, ClosingTheWindowMidRunEndsAtOnceAndReportsNothing)
     EXPECT_EQ(received().size(), sent) << "nothing is sent after the close";
     EXPECT_LT(sent, 39u) << "the run did not complete";
     EXPECT_FALSE(waitBox(kNoticeCaption, 0)) << "no result is shown";
-    EXPECT_EQ(readAll(dir / "upgrade.log"), kFirstEntry) << "the entry written before the close is on disk";
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), kFirstEntry) << "the entry written before the close is on disk";
 }
 
 // A server that stops answering in the middle of a batch: the window shows
@@ -642,7 +636,7 @@ TEST_F(UpgradeExeTest, ClosingTheWindowWhileTheServerIsStoppedEndsTheProgram)
     screenshot(*view, "windows-server-stopped.png");
     ASSERT_TRUE(driver({"close", kWindowCaption})) << "could not close the window";
     expectEnds();
-    EXPECT_EQ(readAll(dir / "upgrade.log"), kFirstEntry);
+    EXPECT_EQ(readBytes(dir / "upgrade.log"), kFirstEntry);
     server->resume();
 }
 

@@ -4,6 +4,7 @@
 #include "codepage.h"
 #include "fake_database.h"
 #include "fake_view.h"
+#include "file_bytes.h"
 #include "script_engine.h"
 #include "workflow.h"
 
@@ -12,7 +13,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,12 +35,6 @@ const std::u16string kConnectFailed =
 const std::u16string kConfirm = u"Установить обновление?";
 
 const std::string kSettings = "Server Name=srv,1433\r\nDatabase Name=velmora\r\nUser Name=sa\r\nPassword=pw\r\n";
-
-std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The workflow over fakes, with the program's pauses handed to a sleeper
 // that only notes them among the view's events.

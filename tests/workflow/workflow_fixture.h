@@ -2,10 +2,11 @@
 
 #include "box_answerer.h"
 #include "codepage.h"
+#include "designed_batches.h"
 #include "fake_view.h"
+#include "file_bytes.h"
 #include "form1.h"
 #include "odbc_client.h"
-#include "designed_batches.h"
 #include "test_server.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,12 +27,6 @@
 #include <unistd.h>
 
 namespace fondrest::testing {
-
-inline std::string readBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The installer window against the test server on a free port, with the
 // settings file and the current directory in a folder of the test's own, no
