@@ -23,6 +23,20 @@ start_test_server() {
   [ -n "$port" ] || { cat "$2/server.out"; echo "The test server did not start." >&2; exit 1; }
 }
 
+# Runs the command after the box name under bench/window_watch ($watch),
+# which ends it once the window named $1 has drawn its first frame; the
+# watch's log goes to $startup_log. Prints "ms_to_first_paint peak_rss_kib
+# cpu_ms".
+startup_sample() {
+  local box=$1 t m
+  shift
+  "$watch" --kill-on-paint "$box" -- "$@" >"$startup_log" 2>/dev/null
+  t=$(event_time "$startup_log" PAINT "$box")
+  m=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); sub("cpu_ms=", "", $5); print $4, $5}' "$startup_log")
+  [ -n "$t" ] || { echo "no \"$box\" box was drawn:" >&2; cat "$startup_log" >&2; exit 1; }
+  echo "$t $m"
+}
+
 # Numbers with a decimal point, whatever the locale.
 median() { LC_ALL=C sort -g | LC_ALL=C awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }

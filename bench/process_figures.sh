@@ -69,26 +69,18 @@ start_xvfb
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 
-startup_sample() { # program, box name: prints "ms_to_first_paint peak_rss_kib cpu_ms"
-  local log=$work/startup.log
-  "$watch" --kill-on-paint "$2" -- "$1" >"$log" 2>/dev/null
-  local t m
-  t=$(event_time "$log" PAINT "$2")
-  m=$(awk '$2 == "EXIT" {sub("maxrss_kib=", "", $4); sub("cpu_ms=", "", $5); print $4, $5}' "$log")
-  [ -n "$t" ] || { echo "no \"$2\" box was drawn:" >&2; cat "$log" >&2; exit 1; }
-  echo "$t $m"
-}
+startup_log=$work/startup.log
 
 echo "== 1. Start-up: program start until its first message box is drawn ($startup_runs runs each, interleaved)"
 # Started from an empty directory: the installer would write nothing there anyway.
 cd "$work"
-startup_sample "$minimal" minimal_box >/dev/null
-startup_sample "$installer" 'Внимание!' >/dev/null
+startup_sample minimal_box "$minimal" >/dev/null
+startup_sample 'Внимание!' "$installer" >/dev/null
 minimal_times=() minimal_cpu=() installer_times=() installer_cpu=() installer_rss=()
 for _ in $(seq "$startup_runs"); do
-  read -r t _ c <<<"$(startup_sample "$minimal" minimal_box)"; [ -n "$c" ] || exit 1
+  read -r t _ c <<<"$(startup_sample minimal_box "$minimal")"; [ -n "$c" ] || exit 1
   minimal_times+=("$t") minimal_cpu+=("$c")
-  read -r t m c <<<"$(startup_sample "$installer" 'Внимание!')"; [ -n "$c" ] || exit 1
+  read -r t m c <<<"$(startup_sample 'Внимание!' "$installer")"; [ -n "$c" ] || exit 1
   installer_times+=("$t") installer_rss+=("$m") installer_cpu+=("$c")
 done
 cd "$root"

@@ -76,29 +76,22 @@ done < <(bash scripts/wine-prefix.sh "$work")
 unset LC_ALL LANGUAGE
 echo "Wine prefix $WINEPREFIX ready ($(wine --version))"
 
-startup_sample() { # program, box name: prints "ms_to_first_paint cpu_ms"
-  local log=$tmp/startup.log t c
-  "$watch" --kill-on-paint "$2" -- wine "$1" >"$log" 2>/dev/null
-  t=$(event_time "$log" PAINT "$2")
-  c=$(awk '$2 == "EXIT" {sub("cpu_ms=", "", $5); print $5}' "$log")
-  [ -n "$t" ] || { echo "no \"$2\" box was drawn:" >&2; cat "$log" >&2; exit 1; }
-  echo "$t $c"
-}
+startup_log=$tmp/startup.log
 
 echo "== 1. Start-up under Wine: program start until its first message box is drawn ($startup_runs runs each, interleaved)"
 cd "$tmp"
-startup_sample "$minimal_cc6" minimal_win32_box >/dev/null
-startup_sample "$minimal" minimal_win32_box >/dev/null
-startup_sample "$installer" 'Внимание!' >/dev/null
+startup_sample minimal_win32_box wine "$minimal_cc6" >/dev/null
+startup_sample minimal_win32_box wine "$minimal" >/dev/null
+startup_sample 'Внимание!' wine "$installer" >/dev/null
 declare -A times cpu
 for _ in $(seq "$startup_runs"); do
   for program in cc6 bare installer; do
     case $program in
-      cc6) sample=$(startup_sample "$minimal_cc6" minimal_win32_box) ;;
-      bare) sample=$(startup_sample "$minimal" minimal_win32_box) ;;
-      installer) sample=$(startup_sample "$installer" 'Внимание!') ;;
+      cc6) sample=$(startup_sample minimal_win32_box wine "$minimal_cc6") ;;
+      bare) sample=$(startup_sample minimal_win32_box wine "$minimal") ;;
+      installer) sample=$(startup_sample 'Внимание!' wine "$installer") ;;
     esac
-    read -r t c <<<"$sample"
+    read -r t _ c <<<"$sample"
     times[$program]+="$t " cpu[$program]+="$c "
   done
 done
