@@ -19,10 +19,7 @@ void RunTimer::setEnabled(bool enabled)
     if (!enabled) {
         m_enabled = false;
         m_catchingUp = false;
-        if (m_running) {
-            m_running = false;
-            m_loop.stopTimer();
-        }
+        suspend();
         return;
     }
     if (m_window.closing || m_enabled)
